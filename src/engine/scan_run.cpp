@@ -4,8 +4,8 @@
 
 #include "engine/comparison_preparer.h"
 #include "engine/file_mask.h"
-#include "engine/messages.h"
 #include "engine/message_bus.h"
+#include "engine/messages.h"
 #include "engine/scan_engine.h"
 #include "services/app_log.h"
 #include "services/code_utils.h"
@@ -56,8 +56,8 @@ void TScanEngine::SetStatus(TScanStatus status, bool announce) {
 }
 
 void TScanEngine::RefreshElapsed() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - FStopWatch);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  FStopWatch);
   UpdateProgress([&](TScanProgressInfo& p) { p.Elapsed = ms; });
 }
 
@@ -110,7 +110,9 @@ void TScanEngine::InitializeScan(const TScanConfig& scan_settings) {
   }
 }
 
-void TScanEngine::SetFilesToScan(const std::vector<std::string>& files) { FFilesToScan = files; }
+void TScanEngine::SetFilesToScan(const std::vector<std::string>& files) {
+  FFilesToScan = files;
+}
 
 void TScanEngine::StartScan() {
   if (!FScanModes || GetStatus() != TScanStatus::ssIdle) return;
@@ -119,9 +121,12 @@ void TScanEngine::StartScan() {
     std::lock_guard lock(finish_mutex_);
     finished_ = false;
   }
-  SetStatus(TScanStatus::ssStarted, false);
+  // Everything a listener may read is set, and ssStarted announced, before the
+  // thread exists: a short scan could otherwise announce its end first and a
+  // window would switch to "scanning" after the scan was over.
+  FStopWatch = std::chrono::steady_clock::now();
+  SetStatus(TScanStatus::ssStarted, true);
   scan_thread_ = std::thread([this] { ScanProc(); });
-  MessageBus().Publish(TScanStatusMessage{TScanStatus::ssStarted});
 }
 
 void TScanEngine::StopScan() {
@@ -207,7 +212,8 @@ bool TScanEngine::CheckFolder(const IFolderPtr& folder) {
       return skip("Folder skipped (system trash): ", 2);
     if (cfg.SkipSymbolicLinks && scanner->IsSymbolicLink(folder))
       return skip("Folder skipped (symbolic link): ", 2);
-    if (scanner->IsHidden(folder) && !cfg.IncludeHidden) return skip("Folder skipped (hidden): ", 2);
+    if (scanner->IsHidden(folder) && !cfg.IncludeHidden)
+      return skip("Folder skipped (hidden): ", 2);
     AppLog().WriteLog("Scanning folder: " + display, 3);
     return true;
   } catch (const std::exception& e) {
@@ -227,14 +233,16 @@ bool TScanEngine::CheckFile(const IFileInfoPtr& file) {
     if (!FFilesToScan.empty()) {
       const auto full = file->GetFullName();
       const auto display = file->GetDisplayName();
-      bool listed = std::find(FFilesToScan.begin(), FFilesToScan.end(), full) != FFilesToScan.end() ||
-                    std::find(FFilesToScan.begin(), FFilesToScan.end(), display) != FFilesToScan.end();
+      bool listed =
+          std::find(FFilesToScan.begin(), FFilesToScan.end(), full) != FFilesToScan.end() ||
+          std::find(FFilesToScan.begin(), FFilesToScan.end(), display) != FFilesToScan.end();
       if (!listed) return skip("File skipped (not in list): ", 3);
     }
     const int64_t size = file->GetSize();
     if (size < 1 && cfg.SkipZeroSize) return skip("File skipped (zero size): ", 3);
     if (!(size > cfg.MinFileSize)) return skip("File skipped (min size): ", 3);
-    if (cfg.MaxFileSize != -1 && !(size < cfg.MaxFileSize)) return skip("File skipped (max size): ", 3);
+    if (cfg.MaxFileSize != -1 && !(size < cfg.MaxFileSize))
+      return skip("File skipped (max size): ", 3);
     auto scanner = LScanner ? LScanner : GetScanner();
     if (!scanner) return false;
     if (scanner->SupportedFeatures().Contains(TScannerFeature::sfFileMask)) {
@@ -244,14 +252,17 @@ bool TScanEngine::CheckFile(const IFileInfoPtr& file) {
       if (MatchesAnyFileMask(cfg.ExcludeMasks, name))
         return skip("File skipped (exclude masks): ", 3);
     }
-    if (cfg.SkipSysFiles && scanner->IsSysFile(file)) return skip("File skipped (system file): ", 3);
-    if (cfg.SkipTemporary && scanner->IsTempFile(file)) return skip("File skipped (temporary): ", 3);
+    if (cfg.SkipSysFiles && scanner->IsSysFile(file))
+      return skip("File skipped (system file): ", 3);
+    if (cfg.SkipTemporary && scanner->IsTempFile(file))
+      return skip("File skipped (temporary): ", 3);
     if (scanner->IsHidden(file) && !cfg.IncludeHidden) return skip("File skipped (hidden): ", 2);
     if (cfg.SkipCompressed && scanner->IsCompressed(file))
       return skip("File skipped (compressed): ", 3);
     if (cfg.SkipSymbolicLinks && scanner->IsSymbolicLink(file))
       return skip("File skipped (symbolic link): ", 3);
-    if (cfg.SkipHardLinks && scanner->IsHardLink(file)) return skip("File skipped (hard link): ", 3);
+    if (cfg.SkipHardLinks && scanner->IsHardLink(file))
+      return skip("File skipped (hard link): ", 3);
     if (!file->CheckContent()) return skip("File skipped (content): ", 3);
     return true;
   } catch (const std::exception& e) {
@@ -274,7 +285,8 @@ void TScanEngine::ScanFolderTree(const IFolderPtr& folder, bool top_level) {
         ScanFolderTree(sub, false);
       }
     }
-    if (GetStatus() == TScanStatus::ssScanFolders && !(top_level && FScanSettings.ExcludeContainer)) {
+    if (GetStatus() == TScanStatus::ssScanFolders &&
+        !(top_level && FScanSettings.ExcludeContainer)) {
       scanner->ScanFolder(folder);
     }
   } catch (const std::exception& e) {
@@ -385,7 +397,6 @@ void TScanEngine::BuildGroups() {
 
 void TScanEngine::ScanProc() {
   try {
-    FStopWatch = std::chrono::steady_clock::now();
     AppLog().WriteLog("Scanning folders", 3);
     // A stop requested before the thread got going stays requested.
     TScanStatus expected = TScanStatus::ssStarted;
@@ -449,9 +460,8 @@ void TScanEngine::ScanProc() {
 
       if (LScanner->ExactMatch() && !StopRequested()) {
         // Only files of equal size can be equal: drop every size that occurs once.
-        std::stable_sort(FFiles.begin(), FFiles.end(), [](const auto& a, const auto& b) {
-          return a->GetSize() > b->GetSize();
-        });
+        std::stable_sort(FFiles.begin(), FFiles.end(),
+                         [](const auto& a, const auto& b) { return a->GetSize() > b->GetSize(); });
         KeepRuns(FFiles, [](const auto& a, const auto& b) { return a->GetSize() == b->GetSize(); });
       }
       if (FFiles.size() == 1) FFiles.clear();
@@ -466,9 +476,8 @@ void TScanEngine::ScanProc() {
         LCur = 0;
         PrepareComparison();
         // A merge sort: it never reads outside the list, whatever a comparison answers.
-        std::stable_sort(FFiles.begin(), FFiles.end(), [&](const auto& a, const auto& b) {
-          return CompareForScan(a, b) < 0;
-        });
+        std::stable_sort(FFiles.begin(), FFiles.end(),
+                         [&](const auto& a, const auto& b) { return CompareForScan(a, b) < 0; });
       }
     }
 
@@ -477,7 +486,8 @@ void TScanEngine::ScanProc() {
     SetStatus(TScanStatus::ssFinishing, true);
     RefreshElapsed();
     Compact(FFiles, [&](size_t i) { return FFiles[i]->IsReady(); });
-    KeepRuns(FFiles, [&](const auto& a, const auto& b) { return LScanner->CompareFiles(a, b) == 0; });
+    KeepRuns(FFiles,
+             [&](const auto& a, const auto& b) { return LScanner->CompareFiles(a, b) == 0; });
     BuildGroups();
     {
       TScanProgressInfo progress = GetProgress();

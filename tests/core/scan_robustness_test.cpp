@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "engine/message_bus.h"
 #include "engine/messages.h"
@@ -25,7 +26,7 @@ TEST(ScanRobustness, SpecialFilesLinksLoopsAndOddNamesScanToTheEnd) {
   const std::string odd_name = std::string("b/odd-\xff\xfe-name");
   auto f2 = dir.WriteFile(odd_name, "payload");
   ASSERT_EQ(mkfifo((dir / "a/pipe").c_str(), 0644), 0);
-  ASSERT_EQ(symlink("../a", (dir / "b/loop").c_str()), 0);    // a folder link
+  ASSERT_EQ(symlink("../a", (dir / "b/loop").c_str()), 0);        // a folder link
   ASSERT_EQ(symlink("one", (dir / "a/link-to-one").c_str()), 0);  // a file link
   ASSERT_EQ(symlink("self", (dir / "a/self").c_str()), 0);        // a link loop
 
@@ -93,19 +94,25 @@ TEST(ScanRobustness, StopInEachStageStillFinishes) {
         TCase{TScanStatus::ssFinishing, true}}) {
     TScanEngine engine;
     RegisterScanModes(engine);
+    // Messages come from the starting thread and from the scan thread.
+    std::mutex seen_mutex;
     std::vector<TScanStatus> seen;
-    auto id = MessageBus().Subscribe<TScanStatusMessage>(
-        [&](const TScanStatusMessage& m) { seen.push_back(m.Status); });
+    auto id = MessageBus().Subscribe<TScanStatusMessage>([&](const TScanStatusMessage& m) {
+      std::lock_guard lock(seen_mutex);
+      seen.push_back(m.Status);
+    });
     {
       TStopAt stop(engine, stage);
       RunScan(engine, 0, ConfigFor({dir.Path()}));
     }
     MessageBus().Unsubscribe(id);
+    std::lock_guard lock(seen_mutex);
     EXPECT_EQ(engine.GetStatus(), TScanStatus::ssFinished);
     EXPECT_EQ(!engine.GetGroups().empty(), groups_expected) << static_cast<int>(stage);
     ASSERT_FALSE(seen.empty());
     EXPECT_NE(std::find(seen.begin(), seen.end(), TScanStatus::ssFinishing), seen.end())
         << "a stopped scan still builds results";
+    EXPECT_EQ(seen.front(), TScanStatus::ssStarted);
     EXPECT_EQ(seen.back(), TScanStatus::ssFinished);
   }
 }
