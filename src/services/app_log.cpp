@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -33,15 +34,36 @@ constexpr int kOpenAttempts = 5;
 const char kUtf16Bom[] = {'\xFF', '\xFE'};
 const char kUtf16LineBreak[] = {'\r', '\0', '\n', '\0'};
 
-// Raised to the writer when the log file cannot be written.
-class ELogWriteError : public std::runtime_error {
- public:
-  explicit ELogWriteError(const std::string& cause)
-      : std::runtime_error(
-            "Unable to write log. Please check program settings and then re-enable logging.\r\n"
-            "Error Message: " +
-            cause) {}
-};
+// The text a write failure is reported with.
+std::string WriteFailureText(const std::string& cause) {
+  return "Unable to write log. Please check program settings and then re-enable logging. "
+         "Error Message: " +
+         cause;
+}
+
+void AppendEscaped(std::string& out, char c) {
+  static const char kHex[] = "0123456789abcdef";
+  switch (c) {
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      out += "\\x";
+      out += kHex[(static_cast<unsigned char>(c) >> 4) & 15];
+      out += kHex[static_cast<unsigned char>(c) & 15];
+  }
+}
+
+bool IsControl(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F;
+}
 
 std::string ToUtf16Le(const std::string& utf8) {
   // Invalid UTF-8 becomes U+FFFD: the entry is still written.
@@ -139,16 +161,43 @@ std::string FormatLogEntry(const std::tm& local_time, uint64_t thread_id, int le
                 local_time.tm_min, local_time.tm_sec, static_cast<unsigned long long>(thread_id),
                 LevelLabel(level));
   std::string entry = head;
-  entry += msg;
+  entry.reserve(entry.size() + msg.size() + 2);
+  for (size_t i = 0; i < msg.size(); ++i) {
+    const char c = msg[i];
+    if (c == '\r' && i + 1 < msg.size() && msg[i + 1] == '\n') {
+      entry += "\r\n";
+      ++i;
+    } else if (IsControl(c)) {
+      AppendEscaped(entry, c);
+    } else {
+      entry += c;
+    }
+  }
   entry += "\r\n";
   return entry;
+}
+
+std::string EscapeControlChars(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (IsControl(c)) {
+      AppendEscaped(out, c);
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 std::string DefaultLogDirectory() {
   return platform::XdgStateHome() + kProductName + "/Logs/";
 }
 
-TAppLog::TAppLog() : timer_([this] { TimerLoop(); }) {}
+TAppLog::TAppLog()
+    : failure_reporter_(
+          [](const std::string& text) { std::cerr << kProductName << ": " << text << std::endl; }),
+      timer_([this] { TimerLoop(); }) {}
 
 TAppLog::~TAppLog() {
   {
@@ -181,16 +230,18 @@ void TAppLog::Initialize(const std::string& log_directory, int auto_clean_period
 void TAppLog::WriteLog(const std::string& msg, int level) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (level > static_cast<int>(level_)) return;
+  // A diagnostic record must never stop the work it records (a scan thread or an
+  // action half done): every failure ends here.
   try {
     TDateTime now = TDateTime::Now();
     AppendEntry(FormatLogEntry(now.ToLocalTm(), static_cast<uint64_t>(::gettid()), level, msg));
     bool timed = now.ns - last_write_.ns >= kOneMillisecond;
     if (timed) last_write_ = now;
     if (level == 1 || level == 2 || timed) FlushLocked();
-  } catch (const ELogWriteError&) {
-    throw;
   } catch (const std::exception& e) {
-    throw ELogWriteError(e.what());
+    ReportFailure(e.what());
+  } catch (...) {
+    ReportFailure("unknown exception");
   }
 }
 
@@ -233,10 +284,25 @@ void TAppLog::Flush() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   try {
     FlushLocked();
-  } catch (const ELogWriteError&) {
-    throw;
   } catch (const std::exception& e) {
-    throw ELogWriteError(e.what());
+    ReportFailure(e.what());
+  } catch (...) {
+    ReportFailure("unknown exception");
+  }
+}
+
+void TAppLog::SetFailureReporter(std::function<void(const std::string&)> reporter) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  failure_reporter_ = std::move(reporter);
+}
+
+void TAppLog::ReportFailure(const std::string& cause) {
+  if (failure_reported_) return;
+  failure_reported_ = true;
+  try {
+    if (failure_reporter_) failure_reporter_(WriteFailureText(cause));
+  } catch (...) {
+    // The report is a courtesy; nothing may reach the writer.
   }
 }
 
@@ -255,8 +321,14 @@ void TAppLog::AppendEntry(const std::string& utf8_entry) {
 
 void TAppLog::FlushLocked() {
   if (buffer_.empty()) return;
-  if (!EnsureFileOpen()) return;
+  if (!EnsureFileOpen()) {
+    if (!log_directory_.empty() && !buffer_.empty()) {
+      ReportFailure("cannot open a log file in " + log_directory_);
+    }
+    return;
+  }
   WriteBuffer();
+  failure_reported_ = false;
 }
 
 void TAppLog::WriteBuffer() {

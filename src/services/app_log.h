@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +18,9 @@ enum class TLogLevel : uint8_t { None = 0, Errors = 1, Warnings = 2, All = 3 };
 // The application's diagnostic record: timestamped lines in a daily UTF-16 file.
 // Any thread may write. Errors and warnings reach the file at once, information
 // lines at the latest one second later (a small timer thread of the log's own).
+// Writing never raises: a line that cannot reach the file stays in the capped
+// memory buffer for the next flush, and the failure is reported once (until a
+// write succeeds again) through the failure reporter.
 class TAppLog {
  public:
   TAppLog();
@@ -36,6 +40,10 @@ class TAppLog {
   std::string LogDirectory() const;
   // Writes the buffered lines now (the timer does this every second).
   void Flush();
+  // Receives the text of a write failure, once per run of failures. The default
+  // writes it to standard error. Called with the log's lock held: it must not
+  // write to the log.
+  void SetFailureReporter(std::function<void(const std::string&)> reporter);
 
  private:
   // All below run with mutex_ held.
@@ -47,6 +55,7 @@ class TAppLog {
   void AppendEntry(const std::string& utf8_entry);
   bool TryOpen(const std::string& path);
   void WriteBuffer();
+  void ReportFailure(const std::string& cause);
 
   mutable std::recursive_mutex mutex_;
   std::string log_directory_;
@@ -59,6 +68,8 @@ class TAppLog {
   // After every attempt to open a file failed, the next try waits until then, so
   // that an unwritable folder does not stall each writer for seconds.
   TDateTime next_open_attempt_;
+  std::function<void(const std::string&)> failure_reporter_;
+  bool failure_reported_ = false;
 
   std::mutex timer_mutex_;
   std::condition_variable timer_cv_;
@@ -73,8 +84,15 @@ TAppLog& AppLog();
 std::string DefaultLogDirectory();
 
 // One log entry as UTF-8 text ending in CR LF: "hh:nn:ss   #<thread id, padded
-// to 10>    [<label>]: <msg>". Used by TAppLog; visible for tests.
+// to 10>    [<label>]: <msg>". Control characters of the message are escaped
+// (EscapeControlChars) except the CR LF pairs that separate the lines of an
+// exception entry. Used by TAppLog; visible for tests.
 std::string FormatLogEntry(const std::tm& local_time, uint64_t thread_id, int level,
                            const std::string& msg);
+
+// The text with every ASCII control character written as an escape (a backslash
+// followed by n, r, t, or x and two hexadecimal digits), so that a name can never split or forge a
+// log line; every other byte stays as it is. Used for names put into log lines.
+std::string EscapeControlChars(const std::string& text);
 
 }  // namespace nrv

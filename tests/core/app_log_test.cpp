@@ -270,33 +270,70 @@ TEST_F(AppLogTest, InvalidUtf8IsStillWritten) {
   EXPECT_NE(lines[0].find("[Warning]: Skipped /data/f\xEF\xBF\xBDhre.txt"), std::string::npos);
 }
 
-TEST_F(AppLogTest, FailedWriteRaisesToTheWriter) {
+// Limits the size of files this process may write, for the length of a test.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved_), 0);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved_;
+    tight.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(AppLogTest, FailedWriteIsReportedOnceAndNeverRaises) {
   TAppLog log;
+  std::vector<std::string> reports;
+  log.SetFailureReporter([&](const std::string& text) { reports.push_back(text); });
   log.Initialize(log_dir_, 0, TLogLevel::All);
   log.WriteLog("fits", 1);
-  // Limit the size of files this process may write to the current size.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit tight = saved;
-  tight.rlim_cur = fs::file_size(day_file_);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-  std::string what;
-  try {
-    log.WriteLog("does not fit", 1);
-  } catch (const std::runtime_error& e) {
-    what = e.what();
+  {
+    TFileSizeLimit full(fs::file_size(day_file_));
+    EXPECT_NO_THROW(log.WriteLog("does not fit", 1));
+    EXPECT_NO_THROW(log.WriteLog("nor does this", 2));
+    EXPECT_NO_THROW(log.Flush());
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(what.rfind("Unable to write log. Please check program settings and then re-enable "
-                       "logging.\r\nError Message: ",
-                       0),
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rfind("Unable to write log. Please check program settings and then "
+                             "re-enable logging. Error Message: ",
+                             0),
             0u)
-      << what;
-  // The entry was not lost: it reaches the file once writing works again.
+      << reports[0];
+  // The entries were not lost: they reach the file once writing works again.
   log.Flush();
-  EXPECT_NE(ReadLogText(day_file_).find("[Error]: does not fit"), std::string::npos);
+  const std::string text = ReadLogText(day_file_);
+  EXPECT_NE(text.find("[Error]: does not fit\r\n"), std::string::npos);
+  EXPECT_NE(text.find("[Warning]: nor does this\r\n"), std::string::npos);
+}
+
+TEST(AppLogEntryTest, ControlCharactersAreEscapedAndOtherBytesKept) {
+  struct Case {
+    std::string msg;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"File deleted: /t/a\nb", "File deleted: /t/a\\nb"},
+      {"/t/tab\there\rcr", "/t/tab\\there\\rcr"},
+      {std::string("/t/esc\x1b[31m\x7f"), "/t/esc\\x1b[31m\\x7f"},
+      {"Failed\r\nexception text", "Failed\r\nexception text"},  // an entry's own line break
+      {"/t/f\xE4hre \\ \xC2\x85", "/t/f\xE4hre \\ \xC2\x85"},    // other bytes as they are
+  };
+  for (const Case& c : cases) {
+    std::string entry = FormatLogEntry(std::tm{}, 1, 3, c.msg);
+    EXPECT_EQ(entry.substr(entry.find("]: ") + 3), c.shown + "\r\n") << c.msg;
+  }
+  EXPECT_EQ(EscapeControlChars("a\r\nb"), "a\\r\\nb");
 }
 
 TEST_F(AppLogTest, ConcurrentWritersProduceWholeLines) {

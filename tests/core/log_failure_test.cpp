@@ -1,0 +1,61 @@
+// A log that cannot be written never stops the work it records: the scan and
+// the action go to their end and the failure is reported once.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+
+#include "action_test_support.h"
+#include "services/app_log.h"
+
+namespace nrv::testing {
+namespace {
+
+TEST_F(ActionTest, ScanAndTrashGoOnWhenTheLogCannotBeWritten) {
+  const auto a = Put(dir, "a/x", "same"), b = Put(dir, "b/x", "same"), c = Put(dir, "c/x", "same");
+  TTempDir logs;
+  std::vector<std::string> reports;
+  AppLog().Initialize(logs / "log", 0, TLogLevel::All);
+  AppLog().SetFailureReporter([&](const std::string& text) { reports.push_back(text); });
+  struct TLogBack {
+    ~TLogBack() {
+      AppLog().Initialize("", 0, TLogLevel::All);
+      AppLog().SetFailureReporter([](const std::string& t) { std::cerr << t << std::endl; });
+    }
+  } log_back;
+  // Enough lines that the small trash records still fit below the limit.
+  for (int i = 0; i < 100; ++i) AppLog().WriteLog("filler line " + std::to_string(i), 1);
+  const std::string log_file = AppLog().LogFileName();
+  ASSERT_FALSE(log_file.empty());
+
+  // The log file may not grow any more: the next write fails with EFBIG.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tight = saved;
+  tight.rlim_cur = std::filesystem::file_size(log_file);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+
+  Scan();
+  const auto groups = GroupNames(engine);
+  Check({b, c});
+  engine.DeleteSelected(false, Recorder(), Waiter());
+  const bool b_left = PathExists(b), c_left = PathExists(c);
+
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(groups, (std::vector<std::vector<std::string>>{{a, b, c}}));
+  EXPECT_FALSE(b_left);
+  EXPECT_FALSE(c_left);
+  EXPECT_TRUE(PathExists(a));
+  EXPECT_EQ(reports.size(), 1u);
+  // What could not be written then is written now.
+  AppLog().Flush();
+  EXPECT_GT(std::filesystem::file_size(log_file), tight.rlim_cur);
+}
+
+}  // namespace
+}  // namespace nrv::testing
