@@ -4,12 +4,11 @@
 
 #include "engine/comparison_preparer.h"
 #include "engine/file_mask.h"
+#include "engine/folder_filters.h"
 #include "engine/message_bus.h"
 #include "engine/messages.h"
 #include "engine/scan_engine.h"
 #include "services/app_log.h"
-#include "services/code_utils.h"
-#include "services/text.h"
 
 namespace nrv {
 
@@ -181,7 +180,7 @@ bool TScanEngine::AddFile(const IFileInfoPtr& file) {
 
 bool TScanEngine::CheckFolder(const IFolderPtr& folder) {
   auto skip = [&](const char* why, int level) {
-    AppLog().WriteLog(std::string(why) + folder->GetDisplayName(), level);
+    AppLog().WriteLog(std::string(why) + EscapeControlChars(folder->GetDisplayName()), level);
     return false;
   };
   try {
@@ -189,18 +188,10 @@ bool TScanEngine::CheckFolder(const IFolderPtr& folder) {
     if (!FScanModes || !scanner) return skip("Folder skipped (unknown scan mode): ", 1);
     if (!scanner->FolderExists(folder)) return skip("Folder skipped (does not exist): ", 2);
     const std::string display = folder->GetDisplayName();
-    if (!scanner->ScanExcludedFolders()) {
-      for (const auto& ex : FScanSettings.ExcludePaths) {
-        // The separator keeps "/a/b" from excluding "/a/bc/".
-        if (!ex.empty() && text::StartsWithNoCase(display, WithSeparator(ex)))
-          return skip("Folder skipped (excluded from scan): ", 2);
-      }
-    }
-    for (const auto& entry : FScanSettings.IgnoreList) {
-      if (entry == "*.*" || text::StartsWithNoCase(display, entry) ||
-          MatchesWildcard(entry + "*", display))
-        return skip("Folder skipped (ignore list): ", 2);
-    }
+    if (!scanner->ScanExcludedFolders() && IsExcludedFolder(display, FScanSettings.ExcludePaths))
+      return skip("Folder skipped (excluded from scan): ", 2);
+    if (IsIgnoredFolder(display, FScanSettings.IgnoreList))
+      return skip("Folder skipped (ignore list): ", 2);
     const auto& cfg = FScanSettings;
     if (cfg.SkipSysAppFolders && (scanner->IsAppFolder(folder) || scanner->IsSysFolder(folder)))
       return skip("Folder skipped (system/application): ", 2);
@@ -214,7 +205,7 @@ bool TScanEngine::CheckFolder(const IFolderPtr& folder) {
       return skip("Folder skipped (symbolic link): ", 2);
     if (scanner->IsHidden(folder) && !cfg.IncludeHidden)
       return skip("Folder skipped (hidden): ", 2);
-    AppLog().WriteLog("Scanning folder: " + display, 3);
+    AppLog().WriteLog("Scanning folder: " + EscapeControlChars(display), 3);
     return true;
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to check folder", e);
@@ -224,7 +215,7 @@ bool TScanEngine::CheckFolder(const IFolderPtr& folder) {
 
 bool TScanEngine::CheckFile(const IFileInfoPtr& file) {
   auto skip = [&](const char* why, int level) {
-    AppLog().WriteLog(std::string(why) + file->GetDisplayName(), level);
+    AppLog().WriteLog(std::string(why) + EscapeControlChars(file->GetDisplayName()), level);
     return false;
   };
   try {
@@ -274,7 +265,7 @@ bool TScanEngine::CheckFile(const IFileInfoPtr& file) {
 void TScanEngine::ScanFolderTree(const IFolderPtr& folder, bool top_level) {
   if (GetStatus() != TScanStatus::ssScanFolders || !folder) return;
   try {
-    AppLog().WriteLog("Scan folder: " + folder->GetName(), 3);
+    AppLog().WriteLog("Scan folder: " + EscapeControlChars(folder->GetName()), 3);
     UpdateProgress([&](TScanProgressInfo& p) { p.CurrentPath = folder->GetDisplayName(); });
     RefreshElapsed();
     if (!CheckFolder(folder)) return;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/long_paths.h"
 #include "platform/mount_table.h"
 #include "platform/path_forms.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 bool LStat(const std::string& path, struct stat& st) {
   const std::string entry = ExcludeTrailingSeparator(path);
-  return !entry.empty() && lstat(entry.c_str(), &st) == 0;
+  return !entry.empty() && StatPath(entry, st, false);
 }
 
 bool IsListedMountPoint(const std::string& folder) {
@@ -43,7 +44,7 @@ bool IsCompressedPath(const std::string& path) {
   struct stat st {};
   if (!LStat(path, st) || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return false;
   const std::string entry = ExcludeTrailingSeparator(path);
-  const int fd = open(entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  const int fd = OpenPath(entry, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   int flags = 0;  // the kernel reads and writes an int here, whatever the macro says
   const bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
@@ -61,7 +62,7 @@ bool IsJunctionPath(const std::string& path) {
   struct stat st {};
   if (folder == "/" || !LStat(folder, st) || !S_ISDIR(st.st_mode)) return false;
   struct stat parent {};
-  if (stat((folder + "/..").c_str(), &parent) == 0 && parent.st_dev != st.st_dev) return true;
+  if (StatPath(folder + "/..", parent, true) && parent.st_dev != st.st_dev) return true;
   // A bind mount of a folder of the same file system keeps the device number.
   return IsListedMountPoint(folder);
 }
@@ -74,7 +75,7 @@ bool IsHardLinkFile(const std::string& path) {
 bool IsSystemFile(const std::string& path) {
   struct stat st {};
   if (!LStat(path, st)) return false;
-  if (S_ISLNK(st.st_mode) && stat(ExcludeTrailingSeparator(path).c_str(), &st) != 0) {
+  if (S_ISLNK(st.st_mode) && !StatPath(ExcludeTrailingSeparator(path), st, true)) {
     return false;  // a dangling link: opening it fails, it cannot block
   }
   return !S_ISREG(st.st_mode);

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "platform/drives.h"
 #include "platform/folder_classes.h"
 #include "platform/path_forms.h"
 #include "platform/xdg_paths.h"
@@ -52,8 +51,9 @@ std::vector<std::string> GetSystemExcludeFolders() {
 
 std::vector<std::string> ExpandSpecialFolder(const std::string& name) {
   if (name.empty()) return {};
+  // No folder stands for the drives on Linux: the desktop is a folder like any
+  // other, and adding it must scan only what it holds.
   const std::string folder = IncludeTrailingSeparator(name);
-  if (folder == GetDesktopPath()) return GetLocalDrives();
   if (FolderExists(folder)) return {folder};
   return {};
 }

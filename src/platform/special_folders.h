@@ -17,9 +17,9 @@ std::string GetDesktopPath();
 // application folders that exist, and last the mask "*/lost+found".
 std::vector<std::string> GetSystemExcludeFolders();
 
-// What a folder chosen by the user stands for: the desktop folder stands for all
-// local drives (GetLocalDrives); any other existing folder for itself (with
-// trailing "/"); anything else for nothing.
+// What a folder chosen by the user stands for: an existing folder for itself
+// (with trailing "/"), anything else for nothing. (No folder stands for all
+// drives: the desktop is an ordinary folder.)
 std::vector<std::string> ExpandSpecialFolder(const std::string& name);
 
 }  // namespace nrv::platform

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/device_kind.h"
+#include "platform/long_paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,12 +28,12 @@ int OpenNoFollow(const std::string& path) {
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   int fd;
   do {
-    fd = ::open(path.c_str(), kFlags | O_NOATIME);
+    fd = platform::OpenPath(path, kFlags | O_NOATIME);
   } while (fd < 0 && errno == EINTR);
   // O_NOATIME is only allowed on our own files (or with CAP_FOWNER).
   if (fd < 0 && errno == EPERM) {
     do {
-      fd = ::open(path.c_str(), kFlags);
+      fd = platform::OpenPath(path, kFlags);
     } while (fd < 0 && errno == EINTR);
   }
   return fd;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/drives.h"
+#include "platform/long_paths.h"
 #include "platform/path_forms.h"
 
 namespace nrv {
@@ -23,7 +24,9 @@ std::string TLocalFile::GetBaseName() const {
   return base.empty() ? FName : base;
 }
 
-std::string TLocalFile::GetDisplayPath() const { return platform::ToDisplayPath(GetPath()); }
+std::string TLocalFile::GetDisplayPath() const {
+  return platform::ToDisplayPath(GetPath());
+}
 
 std::string TLocalFile::GetDrive() const {
   std::string drive = platform::GetDisplayDrive(GetPath());
@@ -39,7 +42,7 @@ bool TLocalFile::Exists() const {
   // A link left by "replace with link" counts while its target is there: a
   // dangling link holds no data.
   struct stat st {};
-  return stat(GetFullName().c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return platform::StatPath(GetFullName(), st, true) && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace nrv

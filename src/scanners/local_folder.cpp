@@ -8,12 +8,15 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/long_paths.h"
 #include "platform/path_forms.h"
 #include "services/app_log.h"
 
 namespace nrv {
 
-TLocalFolder::TLocalFolder(const std::string& path) { SetName(path); }
+TLocalFolder::TLocalFolder(const std::string& path) {
+  SetName(path);
+}
 
 TLocalFolder::TLocalFolder(const std::shared_ptr<TLocalFolder>& parent,
                            const std::string& entry_name)
@@ -37,7 +40,7 @@ bool TLocalFolder::Exists() const {
     return fstatat(parent_->fd_, entry_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISDIR(st.st_mode);
   }
-  return stat(FName.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return platform::StatPath(FName, st, true) && S_ISDIR(st.st_mode);
 }
 
 bool TLocalFolder::IsEmpty() const {
@@ -81,16 +84,16 @@ bool TLocalFolder::OpenForWalk() {
   if (parent_ && parent_->fd_ >= 0) {
     fd_ = openat(parent_->fd_, entry_name_.c_str(), kFlags);
   } else {
-    fd_ = open(platform::ExcludeTrailingSeparator(FName).c_str(), kFlags);
+    fd_ = platform::OpenPath(platform::ExcludeTrailingSeparator(FName), kFlags);
   }
   if (fd_ < 0) {
     int err = errno;
     struct stat st {};
     bool is_link = (err == ELOOP || err == ENOTDIR) &&
-                   lstat(platform::ExcludeTrailingSeparator(FName).c_str(), &st) == 0 &&
+                   platform::StatPath(platform::ExcludeTrailingSeparator(FName), st, false) &&
                    S_ISLNK(st.st_mode);
     if (is_link) {
-      AppLog().WriteLog("Folder skipped (symbolic link): " + FDisplayName, 2);
+      AppLog().WriteLog("Folder skipped (symbolic link): " + EscapeControlChars(FDisplayName), 2);
       return false;
     }
     throw std::system_error(err, std::generic_category(), "cannot open folder " + FDisplayName);
@@ -108,7 +111,8 @@ const std::vector<TLocalFolder::TEntry>& TLocalFolder::Entries() {
   entries_read_ = true;
   // readdir works on its own descriptor so that fd_ stays usable for openat.
   int dup_fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dup_fd < 0) throw std::system_error(errno, std::generic_category(), "cannot list " + FDisplayName);
+  if (dup_fd < 0)
+    throw std::system_error(errno, std::generic_category(), "cannot list " + FDisplayName);
   DIR* d = fdopendir(dup_fd);
   if (!d) {
     int err = errno;
@@ -124,7 +128,8 @@ const std::vector<TLocalFolder::TEntry>& TLocalFolder::Entries() {
   }
   int err = errno;
   closedir(d);
-  if (err != 0) throw std::system_error(err, std::generic_category(), "cannot list " + FDisplayName);
+  if (err != 0)
+    throw std::system_error(err, std::generic_category(), "cannot list " + FDisplayName);
   return entries_;
 }
 

@@ -13,14 +13,19 @@
 #include "platform/drives.h"
 #include "platform/file_tests.h"
 #include "platform/folder_classes.h"
+#include "platform/long_paths.h"
 #include "platform/name_tests.h"
+#include "platform/path_forms.h"
+#include "platform/real_paths.h"
 #include "platform/special_folders.h"
 #include "services/app_log.h"
 #include "services/text.h"
 
 namespace nrv {
 
-TLocalFile* AsLocalFile(const IFileInfoPtr& file) { return dynamic_cast<TLocalFile*>(file.get()); }
+TLocalFile* AsLocalFile(const IFileInfoPtr& file) {
+  return dynamic_cast<TLocalFile*>(file.get());
+}
 TLocalFolder* AsLocalFolder(const IFolderPtr& folder) {
   return dynamic_cast<TLocalFolder*>(folder.get());
 }
@@ -42,6 +47,7 @@ void RaiseDescriptorLimit() {
 void TScannerLocal::Initialize() {
   FScanFolders.clear();
   walked_.clear();
+  files_seen_.clear();
   RaiseDescriptorLimit();
 }
 
@@ -59,8 +65,13 @@ std::vector<IFolderPtr> TScannerLocal::ConvertFolder(const IFolderPtr& folder) {
 }
 
 TSettingsInfo TScannerLocal::GetSettingsInfo() {
-  return TSettingsInfo{"Scan.Settings", "Scan.Settings.Data", "IncludeFolders", "ExcludeFolders",
-                       "IncludeMasks",  "ExcludeMasks",       "*.*"};
+  return TSettingsInfo{"Scan.Settings",
+                       "Scan.Settings.Data",
+                       "IncludeFolders",
+                       "ExcludeFolders",
+                       "IncludeMasks",
+                       "ExcludeMasks",
+                       "*.*"};
 }
 
 bool TScannerLocal::CheckValidDragDropData(const std::vector<std::string>& data) {
@@ -79,9 +90,9 @@ bool TScannerLocal::FolderExists(const IFolderPtr& folder) {
   bool TScannerLocal::Method(const IFolderPtr& folder) {     \
     return AsLocalFolder(folder) && Test(folder->GetName()); \
   }
-#define NRV_FILE_TEST(Method, Test)                            \
-  bool TScannerLocal::Method(const IFileInfoPtr& file) {       \
-    return AsLocalFile(file) && Test(file->GetFullName());     \
+#define NRV_FILE_TEST(Method, Test)                        \
+  bool TScannerLocal::Method(const IFileInfoPtr& file) {   \
+    return AsLocalFile(file) && Test(file->GetFullName()); \
   }
 
 NRV_FOLDER_TEST(IsAppFolder, platform::IsAppFolderPath)
@@ -111,11 +122,27 @@ bool TScannerLocal::IsHardLink(const IFileInfoPtr& file) {
 }
 
 IFolderPtr TScannerLocal::GetFolder(const std::string& folder_name) {
+  // A folder the user names may be a symbolic link to the folder meant: it is
+  // resolved here, at the top of the walk only. Links met inside are never
+  // followed.
+  std::string path = folder_name;
+  const std::string entry = platform::ExcludeTrailingSeparator(folder_name);
+  struct stat st {};
+  if (!entry.empty() && platform::StatPath(entry, st, false) && S_ISLNK(st.st_mode)) {
+    const std::string real = platform::RealPath(entry);
+    struct stat target {};
+    if (!real.empty() && platform::StatPath(real, target, false) && S_ISDIR(target.st_mode)) {
+      AppLog().WriteLog("Folder is a symbolic link, scanning its target: " +
+                            EscapeControlChars(folder_name) + " -> " + EscapeControlChars(real),
+                        3);
+      path = real;
+    }
+  }
   // Linux names are case-sensitive: the cache key is the exact path.
-  auto key = TLocalFolder(folder_name).GetName();
+  auto key = TLocalFolder(path).GetName();
   auto it = FScanFolders.find(key);
   if (it != FScanFolders.end()) return it->second;
-  auto folder = std::make_shared<TLocalFolder>(folder_name);
+  auto folder = std::make_shared<TLocalFolder>(path);
   FScanFolders.emplace(key, folder);
   return folder;
 }
@@ -130,7 +157,8 @@ bool TScannerLocal::BeginWalk(const TLocalFolderPtr& folder) {
   if (!walked_.emplace(folder->Device(), folder->Inode()).second) {
     folder->walked_elsewhere = true;
     folder->EndWalk();
-    AppLog().WriteLog("Folder skipped (already scanned): " + folder->GetDisplayName(), 2);
+    AppLog().WriteLog(
+        "Folder skipped (already scanned): " + EscapeControlChars(folder->GetDisplayName()), 2);
     return false;
   }
   return true;
@@ -175,11 +203,12 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
   const int dir_fd = local->Fd();
   for (const auto& e : local->Entries()) {
     if (e.type == DT_DIR) continue;
+    const std::string shown = EscapeControlChars(local->GetDisplayName() + e.name);
     struct stat st {};
     if (fstatat(dir_fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       // Gone since the listing, or not accessible: nothing to compare.
       AppLog().WriteLog("File skipped (cannot read its status: " +
-                            std::string(std::strerror(errno)) + "): " + local->GetDisplayName() + e.name,
+                            std::string(std::strerror(errno)) + "): " + shown,
                         2);
       continue;
     }
@@ -190,14 +219,21 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
       struct stat target {};
       bool to_folder = fstatat(dir_fd, e.name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
       if (to_folder) {
-        AppLog().WriteLog("Folder skipped (symbolic link): " + local->GetDisplayName() + e.name + "/", 2);
+        AppLog().WriteLog("Folder skipped (symbolic link): " + shown + "/", 2);
       } else {
-        AppLog().WriteLog("File skipped (symbolic link): " + local->GetDisplayName() + e.name, 3);
+        AppLog().WriteLog("File skipped (symbolic link): " + shown, 3);
       }
       continue;
     }
+    // A file with one name met a second time is the same file seen through a
+    // bind mount: listing it twice would offer the only copy as its own
+    // duplicate. Files with several names (hard links) are left to the settings.
+    if (st.st_nlink == 1 && !files_seen_.emplace(st.st_dev, st.st_ino).second) {
+      AppLog().WriteLog("File skipped (already scanned under another name): " + shown, 2);
+      continue;
+    }
     if (!text::IsValidUtf8(e.name)) {
-      AppLog().WriteLog("File name is not valid UTF-8 (kept as it is): " + local->GetDisplayName() + e.name, 3);
+      AppLog().WriteLog("File name is not valid UTF-8 (kept as it is): " + shown, 3);
     }
     TLocalEntryInfo info;
     info.name = e.name;
@@ -243,14 +279,30 @@ TScannerFeatures TScannerLocal::SupportedFeatures() {
   using F = TScannerFeature;
   // Symbolic links are never followed nor grouped on Linux, so skipping them is
   // not an option the user needs.
-  return TScannerFeatures{F::sfSkipSysAppFolders, F::sfSkipSysFiles,     F::sfSkipTemporary,
-                          F::sfSkipZero,          F::sfSkipCompressed,   F::sfSkipJunctionPoints,
-                          F::sfSkipHardLinks,     F::sfSkipRecycler,     F::sfIncludeFileName,
-                          F::sfIncludeExtension,  F::sfIncludeSubdirs,   F::sfIncludeHidden,
-                          F::sfRemoveEmptyFolders, F::sfDirectPathInput, F::sfLocalFileSystem,
-                          F::sfViewFileProperties, F::sfViewFile,        F::sfViewFileWith,
-                          F::sfViewFileLocation,  F::sfViewTrash,        F::sfFileMask,
-                          F::sfPreview,           F::sfKeepFolderStructure, F::sfWizard};
+  return TScannerFeatures{F::sfSkipSysAppFolders,
+                          F::sfSkipSysFiles,
+                          F::sfSkipTemporary,
+                          F::sfSkipZero,
+                          F::sfSkipCompressed,
+                          F::sfSkipJunctionPoints,
+                          F::sfSkipHardLinks,
+                          F::sfSkipRecycler,
+                          F::sfIncludeFileName,
+                          F::sfIncludeExtension,
+                          F::sfIncludeSubdirs,
+                          F::sfIncludeHidden,
+                          F::sfRemoveEmptyFolders,
+                          F::sfDirectPathInput,
+                          F::sfLocalFileSystem,
+                          F::sfViewFileProperties,
+                          F::sfViewFile,
+                          F::sfViewFileWith,
+                          F::sfViewFileLocation,
+                          F::sfViewTrash,
+                          F::sfFileMask,
+                          F::sfPreview,
+                          F::sfKeepFolderStructure,
+                          F::sfWizard};
 }
 
 std::vector<TSupportedAttribute> TScannerLocal::SupportedAttributes() {

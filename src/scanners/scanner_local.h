@@ -92,6 +92,8 @@ class TScannerLocal : public IScanner {
 
   std::map<std::string, TLocalFolderPtr> FScanFolders;
   std::set<std::pair<dev_t, ino_t>> walked_;
+  // Files with a single name listed so far in this scan (device, inode).
+  std::set<std::pair<dev_t, ino_t>> files_seen_;
 };
 
 // The local item behind an item reference, or null for another kind.

@@ -86,11 +86,9 @@ uint16_t Crc16OfText(const std::string& text) {
   return crc;
 }
 
-bool MatchesWildcard(const std::string& pattern, const std::string& text) {
-  // Letter case is ignored character by character (bytes that are not UTF-8
-  // count one character each and match only themselves).
-  const std::u32string pat = nrv::text::FoldedCodePoints(pattern);
-  const std::u32string txt = nrv::text::FoldedCodePoints(text);
+namespace {
+
+bool MatchesWildcardCodePoints(const std::u32string& pat, const std::u32string& txt) {
   // Greedy matching that returns to the last "*" on a mismatch: the same answers
   // as trying every split recursively, without the exponential cost.
   size_t p = 0;
@@ -113,6 +111,19 @@ bool MatchesWildcard(const std::string& pattern, const std::string& text) {
   }
   while (p < pat.size() && pat[p] == U'*') ++p;
   return p == pat.size();
+}
+
+}  // namespace
+
+bool MatchesWildcard(const std::string& pattern, const std::string& text) {
+  // Letter case is ignored character by character (bytes that are not UTF-8
+  // count one character each and match only themselves).
+  return MatchesWildcardCodePoints(nrv::text::FoldedCodePoints(pattern),
+                                   nrv::text::FoldedCodePoints(text));
+}
+
+bool MatchesWildcardExact(const std::string& pattern, const std::string& text) {
+  return MatchesWildcardCodePoints(nrv::text::CodePoints(pattern), nrv::text::CodePoints(text));
 }
 
 std::string FormatSize(int64_t size, int& unit) {

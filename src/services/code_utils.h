@@ -10,6 +10,9 @@ void UpdateCrc32(const void* buffer, uint16_t length, uint32_t& crc);
 uint16_t Crc16OfText(const std::string& text);
 // "*" any run, "?" any one character, letter case ignored; the pattern covers the whole text.
 bool MatchesWildcard(const std::string& pattern, const std::string& text);
+// The same with letter case respected, for file-system paths (Linux names are
+// case-sensitive).
+bool MatchesWildcardExact(const std::string& pattern, const std::string& text);
 // Unit codes 0 B, 1 KB, 2 MB, 3 GB; 3 on entry means automatic. Returns the number only.
 std::string FormatSize(int64_t size, int& unit);
 // -1 when the size cannot be read; throws std::system_error when the file cannot be opened.

@@ -23,6 +23,8 @@ bool IsValidUtf8(const std::string& s);
 // work character by character. A byte that is not part of valid UTF-8 becomes
 // 0xDC00 + byte, so it still matches only itself.
 std::u32string FoldedCodePoints(const std::string& s);
+// The same without folding: for matchers that respect letter case.
+std::u32string CodePoints(const std::string& s);
 // Number of code points (invalid bytes count one each).
 size_t CodePointCount(const std::string& s);
 

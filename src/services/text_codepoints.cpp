@@ -5,7 +5,9 @@
 
 namespace nrv::text {
 
-std::u32string FoldedCodePoints(const std::string& s) {
+namespace {
+
+std::u32string DecodeCodePoints(const std::string& s, bool fold) {
   std::u32string out;
   out.reserve(s.size());
   const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
@@ -19,10 +21,20 @@ std::u32string FoldedCodePoints(const std::string& s) {
       out.push_back(0xDC00u + bytes[start]);
       i = start + 1;
     } else {
-      out.push_back(static_cast<char32_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)));
+      out.push_back(static_cast<char32_t>(fold ? u_foldCase(c, U_FOLD_CASE_DEFAULT) : c));
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::u32string FoldedCodePoints(const std::string& s) {
+  return DecodeCodePoints(s, true);
+}
+
+std::u32string CodePoints(const std::string& s) {
+  return DecodeCodePoints(s, false);
 }
 
 }  // namespace nrv::text

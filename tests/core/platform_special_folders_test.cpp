@@ -68,8 +68,11 @@ TEST_F(PlatformSpecialFolders, ExpandFolder) {
   EXPECT_TRUE(ExpandSpecialFolder(file).empty());
   EXPECT_TRUE(ExpandSpecialFolder(dir_ / "missing").empty());
   EXPECT_TRUE(ExpandSpecialFolder("").empty());
-  // The desktop stands for every local drive, whether it exists or not.
-  EXPECT_EQ(ExpandSpecialFolder(dir_ / "home/Desktop"), GetLocalDrives());
+  // The desktop is an ordinary folder: it stands for itself, never for the drives.
+  EXPECT_TRUE(ExpandSpecialFolder(dir_ / "home/Desktop").empty());
+  const std::string desktop = dir_.MakeDir("home/Desktop");
+  EXPECT_EQ(GetDesktopPath(), desktop + "/");
+  EXPECT_EQ(ExpandSpecialFolder(desktop), std::vector<std::string>{desktop + "/"});
 }
 
 }  // namespace
