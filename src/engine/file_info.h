@@ -38,6 +38,9 @@ class IFileInfo {
   virtual int64_t GetAnalyzed() const = 0;
   virtual bool Exists() const = 0;
   virtual TAttributeValue GetAttributeValue(TSupportedAttribute attr) const = 0;
+  // The comparison could not read the item's content (the reader logged why);
+  // the scan counts such items as skipped.
+  virtual bool ContentUnreadable() const { return false; }
   virtual int32_t GetIndex() const = 0;
   virtual bool CheckContent() = 0;
   virtual bool IsReady() const = 0;

@@ -476,6 +476,13 @@ void TScanEngine::ScanProc() {
     AppLog().WriteLog("Building results", 3);
     SetStatus(TScanStatus::ssFinishing, true);
     RefreshElapsed();
+    {
+      // Files the comparison could not read are skipped files too.
+      int32_t unreadable = 0;
+      for (const auto& f : FFiles) unreadable += f->ContentUnreadable() ? 1 : 0;
+      if (unreadable > 0)
+        UpdateProgress([&](TScanProgressInfo& p) { p.SkippedFiles += unreadable; });
+    }
     Compact(FFiles, [&](size_t i) { return FFiles[i]->IsReady(); });
     KeepRuns(FFiles,
              [&](const auto& a, const auto& b) { return LScanner->CompareFiles(a, b) == 0; });

@@ -1,7 +1,17 @@
 // The parallel stage before the byte-by-byte comparison: the files of a set of
 // candidates are read in step and split into classes of equal content.
+//
+// A set may hold tens of thousands of files of one size. Its files are therefore
+// not all kept open: a few stay open between blocks (as many as the descriptor
+// limit leaves to each reader thread), the others are opened for each block and
+// closed again. The block memory of a set is bounded too: the more files are
+// read in step, the smaller the block. Neither bound changes a result.
+#include <dirent.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,6 +21,7 @@
 #include "scanners/file_reader.h"
 #include "scanners/parallel_for.h"
 #include "scanners/scanner_bbb.h"
+#include "services/app_log.h"
 #include "services/code_utils.h"
 
 namespace nrv {
@@ -18,82 +29,205 @@ namespace nrv {
 namespace {
 
 constexpr size_t kBlock = 65521;  // fits the 16-bit length of the CRC routine
+constexpr size_t kMinBlock = 256;
+constexpr size_t kSetBlockMemory = size_t{16} << 20;  // block memory of one set in step
+constexpr size_t kMaxOpenPerThread = 256;
+// Descriptors left for everything else: the log, the cache database, windows.
+constexpr size_t kReservedDescriptors = 32;
 
 struct TReading {
   TFileBBB* item;
   TFileReader reader;
   uint32_t crc = 0xFFFFFFFF;
   int64_t count = 0;
-  std::vector<unsigned char> block;
+  const unsigned char* block = nullptr;  // this step's bytes, in the set's arena
   int64_t block_len = 0;
+  bool pinned = false;  // kept open between blocks
 };
 
 std::atomic<uint64_t> g_next_class{1};
 
+size_t DescriptorsInUse() {
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return 64;
+  size_t n = 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] != '.') ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+// How many files each of `threads` readers may keep open at once.
+size_t OpenFilesPerThread(unsigned threads) {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) {
+    return kMaxOpenPerThread;
+  }
+  const size_t used = DescriptorsInUse() + kReservedDescriptors;
+  const size_t free = lim.rlim_cur > used ? lim.rlim_cur - used : 0;
+  return std::clamp<size_t>(free / std::max(1u, threads), 1, kMaxOpenPerThread);
+}
+
+// The readings of one set, within a budget of open files.
+class TSetFiles {
+ public:
+  explicit TSetFiles(size_t budget) : budget_(budget) {}
+  ~TSetFiles() {
+    for (auto* r : pinned_) Close(*r);
+  }
+  TSetFiles(const TSetFiles&) = delete;
+  TSetFiles& operator=(const TSetFiles&) = delete;
+
+  // Reads the next `n` bytes of the file into `buffer`; false when it cannot be
+  // read or is no longer the file the walk found (the reason is logged).
+  bool ReadBlock(TReading& r, unsigned char* buffer, size_t n) {
+    if (!r.reader.IsOpen() && !Open(r)) return false;
+    const int64_t got = r.reader.Read(buffer, n);
+    if (got != static_cast<int64_t>(n)) {
+      Fail(r, got < 0 ? r.reader.Error() : "changed since the scan");
+      return false;
+    }
+    r.block = buffer;
+    r.block_len = got;
+    r.count += got;
+    if (!r.pinned) {
+      if (pinned_.size() + 1 < budget_) {
+        r.pinned = true;
+        pinned_.push_back(&r);
+      } else {
+        Close(r);
+      }
+    }
+    return true;
+  }
+
+  // The file needs no more reading.
+  void Done(TReading& r) { Close(r); }
+
+  // Marks the file as unreadable; it equals nothing.
+  void Fail(TReading& r, const std::string& why) {
+    Close(r);
+    r.item->SetUnreadable();
+    AppLog().WriteLog("File skipped (cannot be read: " + why +
+                          "): " + EscapeControlChars(r.item->GetDisplayName()),
+                      2);
+  }
+
+ private:
+  bool Open(TReading& r) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (r.reader.Open(r.item->GetFullName())) break;
+      const int err = r.reader.ErrorCode();
+      if ((err == EMFILE || err == ENFILE) && !pinned_.empty()) {
+        // Another part of the program took descriptors meanwhile: give ours back.
+        while (!pinned_.empty()) Close(*pinned_.back());
+        budget_ = 1;
+        continue;
+      }
+      Fail(r, r.reader.Error());
+      return false;
+    }
+    if (!r.reader.IsOpen()) {
+      Fail(r, r.reader.Error());
+      return false;
+    }
+    const TFileBBB& f = *r.item;
+    if (r.reader.Size() != f.GetSize() || r.reader.Modified() != f.GetModified() ||
+        r.reader.Device() != f.Device() || r.reader.Inode() != f.Inode()) {
+      Fail(r, "changed since the scan");
+      return false;
+    }
+    if (r.count > 0 && !r.reader.SeekTo(r.count)) {
+      Fail(r, r.reader.Error());
+      return false;
+    }
+    r.reader.AdviseSequential();
+    return true;
+  }
+
+  void Close(TReading& r) {
+    if (r.pinned) {
+      pinned_.erase(std::find(pinned_.begin(), pinned_.end(), &r));
+      r.pinned = false;
+    }
+    if (r.reader.IsOpen()) {
+      r.reader.DropCachedPages();
+      r.reader.Close();
+    }
+  }
+
+  size_t budget_;
+  std::vector<TReading*> pinned_;
+};
+
+// Gives the files a content class of their own: each equals no other file.
+void ClassAlone(TReading& r) {
+  r.item->SetContentClass(g_next_class++);
+}
+
 // Reads the set in step until every member is alone or all reached the end.
-void ClassifySet(std::vector<TReading*> set, IPrepareProgress& progress) {
+void ClassifySet(std::vector<TReading*> set, size_t open_budget, IPrepareProgress& progress) {
+  TSetFiles files(open_budget);
+  std::vector<unsigned char> arena;
   std::vector<std::vector<TReading*>> pending{std::move(set)};
   while (!pending.empty()) {
     auto current = std::move(pending.back());
     pending.pop_back();
     for (;;) {
       if (progress.StopRequested()) return;
-      bool failed = false;
-      for (auto* r : current) {
-        r->block.resize(kBlock);
-        r->block_len = r->reader.Read(r->block.data(), kBlock);
-        if (r->block_len < 0) {
-          failed = true;
-          r->block_len = -1;
+      // Members of `current` have read the same number of bytes.
+      const int64_t left = current.front()->item->GetSize() - current.front()->count;
+      const size_t block = static_cast<size_t>(std::min<int64_t>(
+          left,
+          static_cast<int64_t>(std::clamp(kSetBlockMemory / current.size(), kMinBlock, kBlock))));
+      arena.resize(std::max<size_t>(1, current.size() * block));
+      std::vector<TReading*> read;
+      read.reserve(current.size());
+      for (size_t k = 0; k < current.size(); ++k) {
+        TReading* r = current[k];
+        if (!files.ReadBlock(*r, arena.data() + k * block, block)) {
+          ClassAlone(*r);
           continue;
         }
-        r->count += r->block_len;
         r->item->SetAnalyzed(std::max(r->item->GetAnalyzed(), r->count));
         progress.AddProcessed(r->block_len, r->item->GetName());
+        read.push_back(r);
       }
-      if (failed) {
-        // An unreadable file equals nothing; the others go on without it.
-        current.erase(std::remove_if(current.begin(), current.end(),
-                                     [](TReading* r) { return r->block_len < 0; }),
-                      current.end());
-      }
-      std::sort(current.begin(), current.end(), [](const TReading* a, const TReading* b) {
-        if (a->block_len != b->block_len) return a->block_len < b->block_len;
-        return std::memcmp(a->block.data(), b->block.data(), static_cast<size_t>(a->block_len)) < 0;
-      });
-      // Split into runs of equal blocks; runs of one are finished.
-      std::vector<std::vector<TReading*>> runs;
-      for (size_t i = 0; i < current.size();) {
+      auto less = [](const TReading* a, const TReading* b) {
+        return std::memcmp(a->block, b->block, static_cast<size_t>(a->block_len)) < 0;
+      };
+      std::sort(read.begin(), read.end(), less);
+      // Split into runs of equal blocks; a file that parted from every other is
+      // finished and needs no more reading (it equals nothing).
+      std::vector<std::vector<TReading*>> ongoing;
+      for (size_t i = 0; i < read.size();) {
         size_t j = i + 1;
-        while (j < current.size() && current[j]->block_len == current[i]->block_len &&
-               std::memcmp(current[j]->block.data(), current[i]->block.data(),
-                           static_cast<size_t>(current[i]->block_len)) == 0) {
-          ++j;
+        while (j < read.size() && !less(read[i], read[j])) ++j;
+        if (j - i == 1) {
+          files.Done(*read[i]);
+          ClassAlone(*read[i]);
+          i = j;
+          continue;
         }
-        if (j - i >= 2) runs.emplace_back(current.begin() + i, current.begin() + j);
-        i = j;
-      }
-      // Members of a run have read the same bytes so far, so one CRC serves them
-      // all; files that parted from every other need none (they equal nothing).
-      for (auto& run : runs) {
+        // Members of a run have read the same bytes so far, so one CRC serves
+        // them all.
+        std::vector<TReading*> run(read.begin() + static_cast<std::ptrdiff_t>(i),
+                                   read.begin() + static_cast<std::ptrdiff_t>(j));
         uint32_t crc = run.front()->crc;
-        UpdateCrc32(run.front()->block.data(), static_cast<uint16_t>(run.front()->block_len), crc);
+        UpdateCrc32(run.front()->block, static_cast<uint16_t>(run.front()->block_len), crc);
+        const bool at_end = run.front()->count >= run.front()->item->GetSize();
+        const uint64_t cls = at_end ? g_next_class++ : 0;
         for (auto* r : run) {
           r->crc = crc;
-          if (r->count == r->item->GetSize()) r->item->SetHash(crc);
-        }
-      }
-      std::vector<std::vector<TReading*>> ongoing;
-      for (auto& run : runs) {
-        if (run.front()->block_len == 0 || run.front()->count >= run.front()->item->GetSize()) {
-          const uint64_t cls = g_next_class++;
-          for (auto* r : run) {
-            r->item->SetHash(r->crc);
+          if (at_end) {
+            r->item->SetHash(crc);
             r->item->SetContentClass(cls);
+            files.Done(*r);
           }
-        } else {
-          ongoing.push_back(std::move(run));
         }
+        if (!at_end) ongoing.push_back(std::move(run));
+        i = j;
       }
       if (ongoing.empty()) break;
       current = std::move(ongoing.back());
@@ -120,26 +254,21 @@ void TScannerBBB::PrepareComparison(const std::vector<IFileInfoPtr>& files,
     return std::make_pair(firsts[a]->Device(), firsts[a]->Inode()) <
            std::make_pair(firsts[b]->Device(), firsts[b]->Inode());
   });
-  ParallelFor(order.size(), ReaderThreadsForItems(firsts), [&](size_t k) {
+  const unsigned threads = ReaderThreadsForItems(firsts);
+  const size_t open_budget = OpenFilesPerThread(threads);
+  ParallelFor(order.size(), threads, [&](size_t k) {
     if (progress.StopRequested()) return;
     const auto& g = groups[order[k]];
-    std::vector<std::unique_ptr<TReading>> readings;
-    std::vector<TReading*> set;
+    std::vector<TReading> readings;
+    readings.reserve(g.size());
     for (auto* f : g) {
-      auto r = std::make_unique<TReading>();
-      r->item = static_cast<TFileBBB*>(f);
-      if (r->item->ContentClass() != 0) continue;
-      // A file that cannot be opened or changed since the walk equals nothing.
-      if (!r->reader.Open(f->GetFullName()) || r->reader.Size() != f->GetSize() ||
-          r->reader.Modified() != f->GetModified()) {
-        continue;
-      }
-      r->reader.AdviseSequential();
-      set.push_back(r.get());
-      readings.push_back(std::move(r));
+      auto* item = static_cast<TFileBBB*>(f);
+      if (item->ContentClass() != 0) continue;
+      readings.push_back(TReading{item, TFileReader{}});
     }
-    if (set.size() >= 2) ClassifySet(std::move(set), progress);
-    for (auto& r : readings) r->reader.DropCachedPages();
+    std::vector<TReading*> set;
+    for (auto& r : readings) set.push_back(&r);
+    if (set.size() >= 2) ClassifySet(std::move(set), open_budget, progress);
   });
 }
 

@@ -47,17 +47,29 @@ TFileReader::~TFileReader() {
 
 TFileReader::TFileReader(TFileReader&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      disk_lock_(other.disk_lock_),
       size_(other.size_),
+      pos_(other.pos_),
+      disk_from_(other.disk_from_),
       modified_(other.modified_),
-      error_(std::move(other.error_)) {}
+      device_(other.device_),
+      inode_(other.inode_),
+      error_(std::move(other.error_)),
+      error_code_(other.error_code_) {}
 
 TFileReader& TFileReader::operator=(TFileReader&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    disk_lock_ = other.disk_lock_;
     size_ = other.size_;
+    pos_ = other.pos_;
+    disk_from_ = other.disk_from_;
     modified_ = other.modified_;
+    device_ = other.device_;
+    inode_ = other.inode_;
     error_ = std::move(other.error_);
+    error_code_ = other.error_code_;
   }
   return *this;
 }
@@ -65,18 +77,21 @@ TFileReader& TFileReader::operator=(TFileReader&& other) noexcept {
 bool TFileReader::Open(const std::string& path) {
   Close();
   error_.clear();
+  error_code_ = 0;
   size_ = 0;
   modified_ = {};
   int fd = OpenNoFollow(path);
   if (fd < 0) {
+    error_code_ = errno;
     // With O_NOFOLLOW a symbolic link as last component reports ELOOP, whose
     // standard text ("Too many levels of symbolic links") would mislead.
-    error_ = errno == ELOOP ? "Is a symbolic link" : ErrorText(errno);
+    error_ = error_code_ == ELOOP ? "Is a symbolic link" : ErrorText(error_code_);
     return false;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    error_ = ErrorText(errno);
+    error_code_ = errno;
+    error_ = ErrorText(error_code_);
     ::close(fd);
     return false;
   }
@@ -93,6 +108,18 @@ bool TFileReader::Open(const std::string& path) {
   disk_lock_ = platform::DiskLockFor(st.st_dev);
   size_ = static_cast<int64_t>(st.st_size);
   modified_ = TDateTime::FromTimespec(st.st_mtim);
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  return true;
+}
+
+bool TFileReader::SeekTo(int64_t offset) {
+  if (fd_ < 0 || ::lseek(fd_, offset, SEEK_SET) != offset) {
+    error_code_ = fd_ < 0 ? EBADF : errno;
+    error_ = ErrorText(error_code_);
+    return false;
+  }
+  pos_ = offset;
   return true;
 }
 
@@ -105,6 +132,7 @@ void TFileReader::Close() {
 
 int64_t TFileReader::Read(void* buf, size_t n) {
   if (fd_ < 0) {
+    error_code_ = EBADF;
     error_ = ErrorText(EBADF);
     return -1;
   }
@@ -128,7 +156,8 @@ int64_t TFileReader::Read(void* buf, size_t n) {
     if (r == 0) break;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EOPNOTSUPP) {
-      error_ = ErrorText(errno);
+      error_code_ = errno;
+      error_ = ErrorText(error_code_);
       return -1;
     }
     break;
@@ -144,7 +173,8 @@ int64_t TFileReader::Read(void* buf, size_t n) {
     ssize_t r = ::read(fd_, out + total, n - total);
     if (r < 0) {
       if (errno == EINTR) continue;
-      error_ = ErrorText(errno);
+      error_code_ = errno;
+      error_ = ErrorText(error_code_);
       return -1;
     }
     if (r == 0) break;

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -31,9 +33,15 @@ class TFileReader {
   // or -1 on a read error (Error() says why).
   int64_t Read(void* buf, size_t n);
 
+  // Goes on reading at `offset` (a file reopened where an earlier reader left it).
+  bool SeekTo(int64_t offset);
+
   // Size and modification time as they were when the file was opened.
   int64_t Size() const { return size_; }
   TDateTime Modified() const { return modified_; }
+  // The file's identity, from the open descriptor.
+  dev_t Device() const { return device_; }
+  ino_t Inode() const { return inode_; }
   // Size and modification time now; false when the file cannot be asked.
   bool CurrentState(int64_t& size, TDateTime& modified) const;
 
@@ -44,6 +52,8 @@ class TFileReader {
   void DropCachedPages();
 
   const std::string& Error() const { return error_; }
+  // The errno behind the last failure (0 when it was no system error).
+  int ErrorCode() const { return error_code_; }
   int Fd() const { return fd_; }
 
  private:
@@ -53,7 +63,10 @@ class TFileReader {
   int64_t pos_ = 0;         // bytes read so far
   int64_t disk_from_ = -1;  // first offset that had to come from the disk
   TDateTime modified_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   std::string error_;
+  int error_code_ = 0;
 };
 
 }  // namespace nrv

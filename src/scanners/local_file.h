@@ -41,6 +41,8 @@ class TLocalFile : public TBaseFileInfo {
   bool CheckContent() override { return S_ISREG(mode_); }
   bool IsReady() const override { return true; }
   bool IsValid() override { return true; }
+  bool ContentUnreadable() const override { return unreadable_; }
+  void SetUnreadable() { unreadable_ = true; }
 
   // The folder in storage form, with its trailing separator.
   std::string GetPath() const { return folder_->GetName(); }
@@ -59,6 +61,7 @@ class TLocalFile : public TBaseFileInfo {
   nlink_t links_;
   dev_t device_;
   ino_t inode_;
+  bool unreadable_ = false;
 };
 
 using TLocalFilePtr = std::shared_ptr<TLocalFile>;

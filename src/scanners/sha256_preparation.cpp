@@ -88,9 +88,22 @@ void TScannerSHA256::PrepareComparison(const std::vector<IFileInfoPtr>& files,
     for (size_t i = 0; i < order.size(); ++i) {
       if (!store[i]) continue;
       auto* f = static_cast<TFileSHA256*>(order[i]);
-      entries.push_back({{f->GetFullName(), f->GetSize(), f->GetModified()}, f->FullDigest().Hex()});
+      entries.push_back(
+          {{f->GetFullName(), f->GetSize(), f->GetModified()}, f->FullDigest().Hex()});
     }
     if (!entries.empty()) AppData().SaveFileHashes(entries);
+  }
+  // A digest that stands in as the file's own path after a read error (logged
+  // by the hashing) makes the file count as skipped.
+  if (progress.StopRequested()) return;
+  for (const auto& g : groups) {
+    for (auto* f : g) {
+      auto* s = static_cast<TFileSHA256*>(f);
+      if (s->ShortDigest().state == TDigest::kOwnPath ||
+          s->FullDigest().state == TDigest::kOwnPath) {
+        s->SetUnreadable();
+      }
+    }
   }
 }
 

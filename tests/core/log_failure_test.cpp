@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "action_test_support.h"
 #include "services/app_log.h"
@@ -38,9 +40,14 @@ TEST_F(ActionTest, ScanAndTrashGoOnWhenTheLogCannotBeWritten) {
   tight.rlim_cur = std::filesystem::file_size(log_file);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
 
+  // Information lines reach the file when a millisecond has passed since the
+  // last timed write: after the pause, the first line of the scan (written on
+  // the scan thread) and of the action (on its worker) each try the file.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
   Scan();
   const auto groups = GroupNames(engine);
   Check({b, c});
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
   engine.DeleteSelected(false, Recorder(), Waiter());
   const bool b_left = PathExists(b), c_left = PathExists(c);
 
