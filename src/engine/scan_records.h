@@ -24,17 +24,20 @@ struct TMusicScanTags {
   bool FBitRate = false;
   bool FArtist = true;
   bool FAlbum = false;
+  bool operator==(const TMusicScanTags&) const = default;
 };
 
+// Every column is shown until the user hides it.
 struct TMusicScanColumns {
   bool Album = true;
   bool Artist = true;
-  bool BitRate = false;
+  bool BitRate = true;
   bool Duration = true;
-  bool Genre = false;
+  bool Genre = true;
   bool Title = true;
-  bool Track = false;
-  bool Year = false;
+  bool Track = true;
+  bool Year = true;
+  bool operator==(const TMusicScanColumns&) const = default;
 };
 
 struct TMusicScanInfo {
@@ -42,17 +45,21 @@ struct TMusicScanInfo {
   int32_t FSimilarityThreshold = 80;
   TMusicScanTags FTags;
   TMusicScanColumns FColumns;
+  bool operator==(const TMusicScanInfo&) const = default;
 };
 
+// Mails are duplicates when sender, subject and content agree, unless the
+// user asks for more.
 struct TEmailScanInfo {
-  bool FTo = true;
-  bool FBodySize = true;
-  bool FAttachments = true;
+  bool FTo = false;
+  bool FBodySize = false;
+  bool FAttachments = false;
   bool FTimeReceived = false;
   bool FFrom = true;
   bool FSubject = true;
-  bool FTimeSent = true;
-  bool FContent = false;
+  bool FTimeSent = false;
+  bool FContent = true;
+  bool operator==(const TEmailScanInfo&) const = default;
 };
 
 // Everything one scan needs.

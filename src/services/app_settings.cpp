@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <variant>
 
@@ -126,12 +130,49 @@ void SplitEntryKey(const std::string& entry, std::string& section, std::string& 
   name = sep == std::string::npos ? std::string() : entry.substr(sep + 3);
 }
 
+// The file's text as UTF-8. The program writes UTF-8; a file saved by an editor
+// as UTF-16 (with its byte-order mark) is read as well.
+std::string SettingsText(const std::string& content) {
+  const bool le = content.size() >= 2 && content[0] == '\xFF' && content[1] == '\xFE';
+  const bool be = content.size() >= 2 && content[0] == '\xFE' && content[1] == '\xFF';
+  if (!le && !be) return content;
+  std::u16string units;
+  units.reserve(content.size() / 2);
+  for (size_t i = 2; i + 1 < content.size(); i += 2) {
+    const auto lo = static_cast<unsigned char>(content[le ? i : i + 1]);
+    const auto hi = static_cast<unsigned char>(content[le ? i + 1 : i]);
+    units.push_back(static_cast<char16_t>(lo | hi << 8));
+  }
+  std::string text;
+  icu::UnicodeString(units.data(), static_cast<int32_t>(units.size())).toUTF8String(text);
+  // An odd byte left over is the half of a character that was cut off.
+  if (content.size() % 2 != 0) text += '\xFF';
+  return text;
+}
+
 // A settings file is text; a NUL byte means something else sits under its name.
 TIniFile ParseSettingsText(const std::string& content) {
-  if (content.find('\0') != std::string::npos) {
+  const std::string text = SettingsText(content);
+  if (text.find('\0') != std::string::npos) {
     throw std::runtime_error("The file holds binary data, not settings text");
   }
-  return TIniFile::Parse(content);
+  return TIniFile::Parse(text);
+}
+
+// The program ends every line it writes; a file whose last line has no end
+// was cut off (a full disk, a crash while it was copied).
+bool LooksCutOff(const std::string& content) {
+  const std::string text = SettingsText(content);
+  return !text.empty() && text.back() != '\n';
+}
+
+// A size limit as the main window turns it into bytes (the value shifted left
+// by ten bits per unit step) must fit in 63 bits; anything else is the default.
+float SaneSizeValue(float value, int32_t index, float def) {
+  if (!std::isfinite(value) || value < 0) return def;
+  const int shift = 10 * std::clamp(index, 0, 3);
+  if (std::floor(value) >= std::ldexp(1.0, 63 - shift)) return def;
+  return value;
 }
 
 bool IsFolder(const std::string& path) {
@@ -183,29 +224,55 @@ void TAppSettings::SetCurrentLanguage(const std::string& code) {
 }
 
 void TAppSettings::LoadSettings() {
+  load_problem_.clear();
+  load_unusable_ = false;
+  struct stat st {};
   if (FileExists(SettingsFileName())) {
     LoadFromFile(SettingsFileName());
+  } else if (stat(SettingsFileName().c_str(), &st) == 0) {
+    // A folder (or a device) under the file's name: never opened, it could block.
+    const std::string why = S_ISDIR(st.st_mode) ? "Is a folder" : "Not a regular file";
+    AppLog().WriteLogException("Failed to load settings from file: " + SettingsFileName(),
+                               std::runtime_error(why));
+    load_problem_ = "cannot read the settings file " + SettingsFileName() + ": " + why;
+    load_unusable_ = true;
+    ResetToDefaults();
   } else {
     ResetToDefaults();
   }
 }
 
 void TAppSettings::LoadFromFile(const std::string& file_name) {
+  load_problem_.clear();
+  load_unusable_ = false;
   std::string content;
   try {
     content = ReadWholeFile(file_name);
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to load settings from file: " + file_name, e);
+    load_problem_ = "cannot read the settings file " + file_name + ": " + e.what();
+    load_unusable_ = true;
     // Nothing was read: the defaults, not the empty fields of a fresh object.
     ResetToDefaults();
     return;
   }
   LoadFromStream(content);
-  // A file that could not be parsed is no source for the per-mode entries.
-  if (content.find('\0') == std::string::npos) FCurrentSettings.FLoadedFileName = file_name;
+  if (load_unusable_) {
+    load_problem_ = "cannot use the settings file " + file_name + ": " + load_problem_;
+    return;  // a file that could not be parsed is no source for the per-mode entries
+  }
+  FCurrentSettings.FLoadedFileName = file_name;
+  if (LooksCutOff(content)) {
+    // What is there is used; the rest keeps its defaults.
+    load_problem_ = "the settings file " + file_name +
+                    " ends in the middle of a line and may be cut off; values it lacks keep "
+                    "their defaults";
+    AppLog().WriteLog("Settings file may be cut off: " + file_name, 2);
+  }
 }
 
 void TAppSettings::LoadFromStream(const std::string& content) {
+  load_unusable_ = false;
   try {
     const TIniFile ini = ParseSettingsText(content);
     SetScanMode(FExternalPaths.empty() ? ReadInt(ini, kFileSearch, "ScanMode", 0) : 0);
@@ -233,9 +300,11 @@ void TAppSettings::LoadFromStream(const std::string& content) {
     scan.FCheckMaxFileSize = ReadBool(ini, kScanOptions, "CheckMaxFileSize", false);
     scan.FCheckMinFileSize = ReadBool(ini, kScanOptions, "CheckMinFileSize", false);
     scan.FMaxFileSizeIndex = ReadInt(ini, kScanOptions, "MaxFileSizeIndex", 1);
-    scan.FMaxFileSizeValue = ReadFloat(ini, kScanOptions, "MaxFileSizeValue", 0);
+    scan.FMaxFileSizeValue = SaneSizeValue(ReadFloat(ini, kScanOptions, "MaxFileSizeValue", 0),
+                                           scan.FMaxFileSizeIndex, 0);
     scan.FMinFileSizeIndex = ReadInt(ini, kScanOptions, "MinFileSizeIndex", 1);
-    scan.FMinFileSizeValue = ReadFloat(ini, kScanOptions, "MinFileSizeValue", 0);
+    scan.FMinFileSizeValue = SaneSizeValue(ReadFloat(ini, kScanOptions, "MinFileSizeValue", 0),
+                                           scan.FMinFileSizeIndex, 0);
 
     const TMusicScanInfo music_def = DefaultMusicScanInfo();
     TMusicScanInfo& music = scan.FMusicScanInfo;
@@ -254,6 +323,8 @@ void TAppSettings::LoadFromStream(const std::string& content) {
     }
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to load settings", e);
+    load_problem_ = e.what();
+    load_unusable_ = true;
     ResetToDefaults();
   }
 }

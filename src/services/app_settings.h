@@ -66,6 +66,11 @@ class TAppSettings {
   // Uses another settings file (the command-line program's --settings).
   void SetSettingsFileName(const std::string& file_name);
   const std::string& LoadedFileName() const { return FCurrentSettings.FLoadedFileName; }
+  // What went wrong when the settings file was last read, for the command line
+  // to show (the log has it too); empty when it was read whole. LoadUnusable():
+  // nothing could be read from it, every value is the default.
+  const std::string& LoadProblem() const { return load_problem_; }
+  bool LoadUnusable() const { return load_unusable_; }
   // While set, nothing is ever written to any settings file.
   void SetReadOnly(bool read_only) { read_only_ = read_only; }
   bool ReadOnly() const { return read_only_; }
@@ -132,6 +137,8 @@ class TAppSettings {
   std::vector<std::string> FExternalPaths;
   TSettings FCurrentSettings;
   bool read_only_ = false;
+  std::string load_problem_;
+  bool load_unusable_ = false;
 };
 
 // The settings of the process, created on first use.

@@ -5,34 +5,14 @@
 
 namespace nrv {
 
+// The records' own member defaults are the settings defaults: a record made
+// anywhere else in the program starts from the same values.
 TMusicScanInfo DefaultMusicScanInfo() {
-  TMusicScanInfo m;
-  m.FUseFingerprint = false;
-  m.FSimilarityThreshold = 80;
-  m.FTags = TMusicScanTags{};
-  m.FTags.FAlbum = false;
-  m.FTags.FArtist = true;
-  m.FTags.FBitRate = false;
-  m.FTags.FDuration = false;
-  m.FTags.FGenre = false;
-  m.FTags.FTitle = true;
-  m.FTags.FTrack = false;
-  m.FTags.FYear = false;
-  m.FColumns = TMusicScanColumns{true, true, true, true, true, true, true, true};
-  return m;
+  return TMusicScanInfo{};
 }
 
 TEmailScanInfo DefaultEmailScanInfo() {
-  TEmailScanInfo e;
-  e.FAttachments = false;
-  e.FBodySize = false;
-  e.FContent = true;
-  e.FFrom = true;
-  e.FTimeReceived = false;
-  e.FTimeSent = false;
-  e.FSubject = true;
-  e.FTo = false;
-  return e;
+  return TEmailScanInfo{};
 }
 
 std::string DefaultSaveResultsDirectory() {

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unicode/unistr.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,11 +17,11 @@
 
 #include "engine/message_bus.h"
 #include "engine/messages.h"
+#include "platform_test_support.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
 #include "services/settings_file.h"
 #include "services/settings_values.h"
-#include "platform_test_support.h"
 
 namespace nrv {
 namespace {
@@ -395,6 +396,112 @@ TEST_F(SettingsStoreTest, ResetToDefaultsKeepsWhatIsNotAPreference) {
   copy.FIgnoreList.clear();
   EXPECT_FALSE(settings.ScanSettings().FFolders.empty());
   EXPECT_FALSE(settings.IgnoreList().empty());
+}
+
+TEST_F(SettingsStoreTest, AFolderOrACutOffFileIsReportedAndLogged) {
+  ASSERT_NO_THROW(CreateFolders(root_ + "/config/Norvalis"));
+  struct TCase {
+    const char* name;
+    bool is_folder;
+    std::string content;
+    bool unusable;
+    int32_t level;  // Logging / Level after loading
+    const char* log_text;
+  };
+  const TCase cases[] = {
+      {"folder", true, "", true, 3, "Failed to load settings from file: "},
+      {"cut-off", false, "[Logging]\r\nLevel=2\r\n[File Sea", false, 2,
+       "Settings file may be cut off: "},
+      {"utf16-cut-off", false, std::string("\xFF\xFE[\0L\0", 6) + "o", false, 3,
+       "Settings file may be cut off: "},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = root_ + "/" + c.name + ".appsettings";
+    if (c.is_folder) {
+      ASSERT_EQ(mkdir(file.c_str(), 0755), 0);
+    } else {
+      WriteFile(file, c.content);
+    }
+    const size_t before = Count(LogText(), c.log_text);
+    TAppSettings settings;
+    settings.SetSettingsFileName(file);
+    settings.LoadSettings();
+    EXPECT_EQ(settings.LoadUnusable(), c.unusable) << c.name;
+    EXPECT_NE(settings.LoadProblem().find(file), std::string::npos) << c.name;
+    EXPECT_EQ(settings.LoggingLevel(), c.level) << c.name;
+    EXPECT_FALSE(settings.IgnoreList().empty()) << c.name;
+    EXPECT_EQ(Count(LogText(), c.log_text), before + 1) << c.name;
+  }
+  // A whole file has no problem.
+  WriteFile(FileName(), "[Logging]\r\nLevel=2\r\n\r\n");
+  TAppSettings whole;
+  whole.LoadSettings();
+  EXPECT_EQ(whole.LoadProblem(), "");
+}
+
+TEST_F(SettingsStoreTest, Utf16FileWithByteOrderMarkIsRead) {
+  ASSERT_NO_THROW(CreateFolders(root_ + "/config/Norvalis"));
+  const std::string text = "[Logging]\r\nLevel=1\r\nDirectory=/srv/l\xC3\xB6gs\r\n\r\n";
+  // The same text as an editor would save it, in both byte orders.
+  for (bool little : {true, false}) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+    for (int32_t i = 0; i < u.length(); ++i) {
+      const char16_t c = u.charAt(i);
+      const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+      bytes += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    WriteFile(FileName(), bytes);
+    TAppSettings settings;
+    settings.LoadSettings();
+    EXPECT_EQ(settings.LoggingLevel(), 1) << little;
+    EXPECT_EQ(settings.LogDirectory(), "/srv/l\xC3\xB6gs") << little;
+    EXPECT_EQ(settings.LoadedFileName(), FileName()) << little;
+    EXPECT_EQ(settings.LoadProblem(), "") << little;
+    // Saving keeps what was read (written as UTF-8 from then on).
+    settings.SaveSettings();
+    TAppSettings again;
+    again.LoadSettings();
+    EXPECT_EQ(again.LoggingLevel(), 1) << little;
+    EXPECT_EQ(again.LogDirectory(), "/srv/l\xC3\xB6gs") << little;
+  }
+}
+
+TEST_F(SettingsStoreTest, SizeLimitsThatAreNoNumberOrTooLargeFallBackToTheDefault) {
+  ASSERT_NO_THROW(CreateFolders(root_ + "/config/Norvalis"));
+  struct TCase {
+    const char* value;
+    int index;
+    float expected;
+  };
+  const TCase cases[] = {
+      {"inf", 1, 0},  {"nan", 1, 0},  {"-5", 1, 0}, {"1e30", 3, 0},
+      {"9e15", 3, 0}, {"1e39", 0, 0}, {"7", 3, 7},
+  };
+  for (const TCase& c : cases) {
+    WriteFile(FileName(),
+              "[ScanOptions]\r\nCheckMinFileSize=1\r\nMinFileSizeValue=" + std::string(c.value) +
+                  "\r\nMinFileSizeIndex=" + std::to_string(c.index) + "\r\nMaxFileSizeValue=" +
+                  c.value + "\r\nMaxFileSizeIndex=" + std::to_string(c.index) + "\r\n\r\n");
+    TAppSettings settings;
+    settings.LoadSettings();
+    EXPECT_EQ(settings.ScanSettings().FMinFileSizeValue, c.expected) << c.value;
+    EXPECT_EQ(settings.ScanSettings().FMaxFileSizeValue, c.expected) << c.value;
+  }
+}
+
+TEST(SettingsDefaults, RecordsStartFromTheSettingsDefaults) {
+  // Mails: sender, subject and content; music: every column shown.
+  TEmailScanInfo mail;
+  EXPECT_TRUE(mail.FFrom && mail.FSubject && mail.FContent);
+  EXPECT_FALSE(mail.FTo || mail.FBodySize || mail.FAttachments || mail.FTimeReceived ||
+               mail.FTimeSent);
+  EXPECT_EQ(TMusicScanColumns{},
+            (TMusicScanColumns{true, true, true, true, true, true, true, true}));
+  TAppSettings settings;
+  settings.LoadFromStream("");
+  EXPECT_EQ(settings.ScanSettings().FEmailScanInfo, TEmailScanInfo{});
+  EXPECT_EQ(settings.ScanSettings().FMusicScanInfo, TMusicScanInfo{});
 }
 
 }  // namespace
