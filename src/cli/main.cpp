@@ -11,14 +11,14 @@
 #include "engine/app_data.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
-#include "services/startup.h"
 #include "services/product_name.h"
+#include "services/startup.h"
 
 int main(int argc, char** argv) {
   using nrv::cli::TScanOptions;
-  CLI::App app{std::string(nrv::kProductName) +
-                   " finds duplicate files and helps remove them safely.",
-               "norvalis-cli"};
+  CLI::App app{
+      std::string(nrv::kProductName) + " finds duplicate files and helps remove them safely.",
+      "norvalis-cli"};
   app.set_version_flag("--version", std::string(nrv::kProductName) + " " + nrv::kProductVersion);
   app.require_subcommand(0, 1);
 
@@ -28,14 +28,20 @@ int main(int argc, char** argv) {
       ->required();
   scan->add_option("--mode", o.mode, "sha256 | bytes | name | folders")
       ->check(CLI::IsMember({"sha256", "bytes", "name", "folders"}));
+  // Repeatable options take one value each time they are given, so that the
+  // folders that follow are never taken for more values.
   scan->add_option("--exclude", o.exclude,
-                   "Folder to leave out (in folders mode: a folder compared with the masters)");
+                   "Folder to leave out (in folders mode: a folder compared with the masters); "
+                   "repeat the option for more folders")
+      ->allow_extra_args(false);
   scan->add_option("--min-size", o.min_size, "Only files larger than SIZE (K, M, G suffixes)");
   scan->add_option("--max-size", o.max_size, "Only files smaller than SIZE");
   scan->add_option("--include-masks", o.include_masks, "File masks to scan, ';'-separated");
   scan->add_option("--exclude-masks", o.exclude_masks, "File masks to leave out, ';'-separated");
   auto* ignore = scan->add_option("--ignore", o.ignore,
-                                  "Folder pattern never scanned (replaces the default list)");
+                                  "Folder pattern never scanned (replaces the default list); "
+                                  "repeat the option for more patterns")
+                     ->allow_extra_args(false);
   scan->add_flag("--no-subdirs", o.no_subdirs, "Do not walk into subfolders");
   scan->add_flag("--exclude-container", o.exclude_container,
                  "Skip the files directly inside each given folder");
@@ -43,12 +49,15 @@ int main(int argc, char** argv) {
   scan->add_flag("--skip-zero", o.skip_zero, "Skip empty files");
   scan->add_flag("--skip-hardlinks", o.skip_hardlinks, "Skip files with more than one name");
   scan->add_flag("--skip-temporary", o.skip_temporary, "Skip temporary files and folders");
-  scan->add_flag("--skip-mount-points", o.skip_mount_points, "Do not enter other mounted file systems");
+  scan->add_flag("--skip-mount-points", o.skip_mount_points,
+                 "Do not enter other mounted file systems");
   scan->add_flag("--skip-compressed", o.skip_compressed, "Skip compressed files");
   scan->add_flag("--scan-trash", o.scan_trash, "Scan trash folders too");
-  scan->add_flag("--scan-system", o.scan_system, "Scan system and application folders and special files");
+  scan->add_flag("--scan-system", o.scan_system,
+                 "Scan system and application folders and special files");
   scan->add_flag("--match-name", o.match_name, "Duplicates must also have the same name");
-  scan->add_flag("--match-extension", o.match_extension, "Duplicates must also have the same extension");
+  scan->add_flag("--match-extension", o.match_extension,
+                 "Duplicates must also have the same extension");
   scan->add_flag("--no-cache", o.no_cache, "Neither read nor write the checksum cache");
   scan->add_option("--cache", o.cache_file, "Use another checksum cache database");
   scan->add_option("--format", o.format, "text | json")->check(CLI::IsMember({"text", "json"}));
@@ -60,6 +69,9 @@ int main(int argc, char** argv) {
   scan->add_flag("--quiet", o.quiet, "No progress and no summary on standard error");
   nrv::cli::TSelectActOptions act;
   nrv::cli::AddSelectActOptions(*scan, act);
+  scan->get_option("--select")->allow_extra_args(false);
+  // Options of the program itself (--settings) may follow the command too.
+  scan->fallthrough();
 
   try {
     app.parse(argc, argv);
@@ -76,12 +88,23 @@ int main(int argc, char** argv) {
     std::cerr << "norvalis-cli: cannot read the settings file " << o.settings_file << "\n";
     return 2;
   }
+  nrv::AppLog().SetFailureReporter(
+      [](const std::string& text) { std::cerr << "norvalis-cli: " << text << std::endl; });
   nrv::TStartupOptions startup;
   startup.read_only_settings = true;
   startup.settings_file = o.settings_file;
   // The folders are given to the scan command itself, not as the window's
   // start-up folders.
   nrv::StartApplication({}, startup);
+  if (const auto& s = nrv::AppSettings(); !s.LoadProblem().empty()) {
+    std::cerr << "norvalis-cli: " << s.LoadProblem() << "\n";
+    // A settings file the user named and that gave nothing is a usage error;
+    // the user's own file falls back to the defaults.
+    if (s.LoadUnusable() && !o.settings_file.empty()) {
+      nrv::CloseApplication();
+      return 2;
+    }
+  }
   if (o.log_level >= 0) {
     const auto& s = nrv::AppSettings();
     nrv::AppLog().Initialize(s.LogDirectory(), s.LoggingMaxDays(),

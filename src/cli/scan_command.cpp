@@ -3,15 +3,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "cli/result_writer.h"
 #include "engine/app_data.h"
+#include "engine/folder_filters.h"
 #include "engine/scan_engine.h"
+#include "platform/path_forms.h"
+#include "platform/real_paths.h"
 #include "services/app_log.h"
 #include "services/code_utils.h"
 #include "services/scan_config_from_settings.h"
@@ -44,9 +49,27 @@ void ShowProgress(const TScanProgressInfo& p) {
   std::fflush(stderr);
 }
 
-bool IsFolder(const std::string& path) {
+// Why `path` cannot be scanned as a folder; empty when it can.
+std::string FolderProblem(const std::string& path) {
+  if (path.empty()) return "an empty folder name was given";
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return "no such folder: " + path;
+    return "cannot reach the folder " + path + ": " + std::strerror(errno);
+  }
+  if (!S_ISDIR(st.st_mode)) return "not a folder: " + path;
+  return {};
+}
+
+// The folder as the scan will see it: a folder named through a link is
+// scanned at its target.
+std::string AsScanned(const std::string& absolute) {
+  struct stat st {};
+  if (lstat(absolute.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    const std::string real = platform::RealPath(absolute);
+    if (!real.empty()) return platform::IncludeTrailingSeparator(real);
+  }
+  return platform::IncludeTrailingSeparator(absolute);
 }
 
 }  // namespace
@@ -60,9 +83,9 @@ int RunScan(const TScanOptions& opts, const TSelectActOptions& act) {
   }
   const int mode = ScanModeOf(opts.mode);
   for (const auto& f : opts.folders) {
-    if (!IsFolder(f)) {
-      std::cerr << "norvalis-cli: not a folder: " << f << "\n";
-      return 1;
+    if (const std::string problem = FolderProblem(f); !problem.empty()) {
+      std::cerr << "norvalis-cli: " << problem << "\n";
+      return 2;
     }
   }
   TScanConfig config = ScanConfigFromSettings(AppSettings());
@@ -77,6 +100,16 @@ int RunScan(const TScanOptions& opts, const TSelectActOptions& act) {
   } catch (const std::exception& e) {
     std::cerr << "norvalis-cli: " << e.what() << "\n";
     return 2;
+  }
+  // A folder the user names but the lists leave out would come back empty
+  // without a word: say so (the scan skips it all the same).
+  for (size_t i = 0; i < opts.folders.size(); ++i) {
+    const std::string scanned = AsScanned(absolute.folders[i]);
+    if (IsIgnoredFolder(scanned, config.IgnoreList)) {
+      std::cerr << "norvalis-cli: skipped: " << opts.folders[i] << " is in the ignore list\n";
+    } else if (mode != 5 && IsExcludedFolder(scanned, config.ExcludePaths)) {
+      std::cerr << "norvalis-cli: skipped: " << opts.folders[i] << " is excluded\n";
+    }
   }
   if (config.CacheFileInfo && !opts.cache_file.empty() && !AppData().SetDatabase(opts.cache_file)) {
     std::cerr << "norvalis-cli: the checksum cache " << opts.cache_file

@@ -1,6 +1,8 @@
 #include "cli/scan_options.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace nrv::cli {
@@ -14,24 +16,57 @@ int ScanModeOf(const std::string& name) {
 }
 
 int64_t ParseSize(const std::string& text) {
-  if (text.empty()) throw std::invalid_argument("empty size");
-  size_t used = 0;
-  double value = std::stod(text, &used);
-  std::string suffix = text.substr(used);
+  // Digits with an optional fraction and exponent; no sign, no spaces, no
+  // "inf" or "nan", nothing after the unit.
+  const bool starts_with_digit = !text.empty() && text[0] >= '0' && text[0] <= '9';
+  char* end = nullptr;
+  errno = 0;
+  const double value = starts_with_digit ? std::strtod(text.c_str(), &end) : 0.0;
+  if (!starts_with_digit || end == text.c_str()) {
+    throw std::invalid_argument("'" + text + "' is not a size");
+  }
+  const std::string suffix = end;
   double factor = 1;
-  if (suffix == "K" || suffix == "k") factor = 1024.0;
-  else if (suffix == "M" || suffix == "m") factor = 1024.0 * 1024;
-  else if (suffix == "G" || suffix == "g") factor = 1024.0 * 1024 * 1024;
-  else if (!suffix.empty()) throw std::invalid_argument("unknown size suffix '" + suffix + "'");
-  if (value < 0 || !std::isfinite(value)) throw std::invalid_argument("size out of range");
-  return static_cast<int64_t>(value * factor);
+  if (suffix == "K" || suffix == "k") {
+    factor = 1024.0;
+  } else if (suffix == "M" || suffix == "m") {
+    factor = 1024.0 * 1024;
+  } else if (suffix == "G" || suffix == "g") {
+    factor = 1024.0 * 1024 * 1024;
+  } else if (!suffix.empty()) {
+    throw std::invalid_argument("unknown size unit '" + suffix + "' in '" + text + "'");
+  }
+  const double bytes = value * factor;
+  // 2^63 itself does not fit: the largest size is 2^63 - 1.
+  if (errno == ERANGE || !std::isfinite(bytes) || bytes >= 9223372036854775808.0) {
+    throw std::invalid_argument("'" + text + "' is too large");
+  }
+  return static_cast<int64_t>(bytes);
 }
+
+namespace {
+
+int64_t SizeOption(const char* name, const std::string& text) {
+  try {
+    return ParseSize(text);
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument(std::string("invalid value for ") + name + ": " + e.what() +
+                                " (a number of bytes, optionally followed by K, M or G)");
+  }
+}
+
+}  // namespace
 
 void ApplyScanOptions(const TScanOptions& o, TScanConfig& c) {
   c.IncludePaths = o.folders;
   c.ExcludePaths = o.exclude;
-  if (!o.min_size.empty()) c.MinFileSize = ParseSize(o.min_size);
-  if (!o.max_size.empty()) c.MaxFileSize = ParseSize(o.max_size);
+  if (!o.min_size.empty()) c.MinFileSize = SizeOption("--min-size", o.min_size);
+  if (!o.max_size.empty()) c.MaxFileSize = SizeOption("--max-size", o.max_size);
+  if (c.MinFileSize >= 0 && c.MaxFileSize >= 0 && c.MaxFileSize < c.MinFileSize) {
+    throw std::invalid_argument("--max-size (" + std::to_string(c.MaxFileSize) +
+                                " bytes) is below --min-size (" + std::to_string(c.MinFileSize) +
+                                " bytes)");
+  }
   if (!o.include_masks.empty()) c.IncludeMasks = o.include_masks;
   if (!o.exclude_masks.empty()) c.ExcludeMasks = o.exclude_masks;
   if (o.ignore_given) c.IgnoreList = o.ignore;

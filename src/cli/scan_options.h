@@ -29,9 +29,12 @@ struct TScanOptions {
 
 // The scan mode number of a --mode name; -1 for an unknown name.
 int ScanModeOf(const std::string& name);
-// "10", "4K", "1.5M", "2G" (powers of 1024); throws std::invalid_argument.
+// "10", "4K", "1.5M", "2G" (powers of 1024). Throws std::invalid_argument for
+// anything else, a negative size or one that does not fit in 63 bits.
 int64_t ParseSize(const std::string& text);
-// Applies the options over the defaults in `config`.
+// Applies the options over the defaults in `config`. Throws
+// std::invalid_argument with a message that names the option at fault (a size
+// that is no size, or --max-size below --min-size).
 void ApplyScanOptions(const TScanOptions& opts, TScanConfig& config);
 
 }  // namespace nrv::cli

@@ -184,8 +184,8 @@ TEST_F(CliOutput, ExitStatusTellsUsageErrorsFromScansThatCannotRun) {
   EXPECT_EQ(Run("--mode sideways").status, 2);
   EXPECT_EQ(Run("--min-size 12Q").status, 2);
   TRun missing = Run(Quote(home / "no-such-folder"));
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("not a folder"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("no such folder"), std::string::npos) << missing.err;
   EXPECT_EQ(Run("--output " + Quote(home / "x.txt") + " --quiet").status, 0);
   EXPECT_NE(Slurp(home / "x.txt").find(a), std::string::npos);
 }

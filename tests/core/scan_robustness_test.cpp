@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 
 #include "engine/message_bus.h"
@@ -114,6 +115,27 @@ TEST(ScanRobustness, StopInEachStageStillFinishes) {
         << "a stopped scan still builds results";
     EXPECT_EQ(seen.front(), TScanStatus::ssStarted);
     EXPECT_EQ(seen.back(), TScanStatus::ssFinished);
+  }
+}
+
+TEST(ScanRobustness, FileTheComparisonCannotReadCountsAsSkipped) {
+  TTempDir dir;
+  auto a = dir.WriteFile("a", "same");
+  auto b = dir.WriteFile("b", "same");
+  auto c = dir.WriteFile("c", "same");
+  for (int mode : {0, 1}) {
+    TScanEngine engine;
+    RegisterScanModes(engine);
+    // Changed after the walk, before its content is read: it is not the file the
+    // walk found and is compared with nothing.
+    auto id = MessageBus().Subscribe<TScanStatusMessage>([&](const TScanStatusMessage& m) {
+      if (m.Status == TScanStatus::ssProcessing) std::ofstream(c, std::ios::app) << " and more";
+    });
+    RunScan(engine, mode, ConfigFor({dir.Path()}));
+    MessageBus().Unsubscribe(id);
+    EXPECT_EQ(GroupNames(engine), (G{{a, b}})) << "mode " << mode;
+    EXPECT_EQ(engine.GetProgress().SkippedFiles, 1) << "mode " << mode;
+    dir.WriteFile("c", "same");
   }
 }
 
