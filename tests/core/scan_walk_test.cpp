@@ -154,5 +154,20 @@ TEST(ScanWalk, FilesBelowAPathLongerThanTheKernelLimitAreCompared) {
   EXPECT_EQ(std::system(("rm -rf '" + dir.Path() + "/" + name + "'").c_str()), 0);
 }
 
+TEST(ScanWalk, DesktopChosenByTheUserStandsForItselfOnly) {
+  TTempDir dir;
+  TScopedEnv home("HOME", dir / "home");
+  TScopedEnv config("XDG_CONFIG_HOME", dir / "config");  // no user-dirs file: ~/Desktop
+  const std::string desktop = dir.MakeDir("home/Desktop");
+  TScanEngine engine;
+  RegisterScanModes(engine);
+  engine.SetScanMode(0);
+  engine.InitializeScan(ConfigFor({}));
+  std::vector<IFolderPtr> folders = {engine.GetScanner()->GetFolderByName(desktop)};
+  engine.OptimizeFolders(folders);
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(folders[0]->GetName(), desktop + "/");
+}
+
 }  // namespace
 }  // namespace nrv::testing
