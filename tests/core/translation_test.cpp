@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -128,7 +130,12 @@ TEST_F(LanguageControllerTest, MissingFolderOffersEnglishOnly) {
 }
 
 TEST(GermanTranslationTest, ShippedFileSwitchesTranslateToGerman) {
-  const std::string folder = (fs::path(__FILE__).parent_path() / "../../Languages").string();
+  // __FILE__ may be relative to the build folder (a compiler cache's base
+  // folder); under ctest the test data path names the source tree.
+  const char* data = std::getenv("NORVALIS_TEST_DATA");
+  const fs::path root = data ? fs::path(data).parent_path().parent_path()
+                             : fs::path(__FILE__).parent_path() / "../..";
+  const std::string folder = (root / "Languages").string();
   TLanguageController c;
   c.SetLanguagesPath(folder);
   bool offered = false;
