@@ -1,6 +1,5 @@
 #include "cli/scan_options.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -20,9 +19,11 @@ int64_t ParseSize(const std::string& text) {
   // "inf" or "nan", nothing after the unit.
   const bool starts_with_digit = !text.empty() && text[0] >= '0' && text[0] <= '9';
   char* end = nullptr;
-  errno = 0;
   const double value = starts_with_digit ? std::strtod(text.c_str(), &end) : 0.0;
-  if (!starts_with_digit || end == text.c_str()) {
+  // Decimal only: strtod would also take hexadecimal numbers.
+  const bool decimal = end != nullptr && text.find_first_not_of("0123456789.eE+-") >=
+                                             static_cast<size_t>(end - text.c_str());
+  if (!starts_with_digit || end == text.c_str() || !decimal) {
     throw std::invalid_argument("'" + text + "' is not a size");
   }
   const std::string suffix = end;
@@ -38,7 +39,7 @@ int64_t ParseSize(const std::string& text) {
   }
   const double bytes = value * factor;
   // 2^63 itself does not fit: the largest size is 2^63 - 1.
-  if (errno == ERANGE || !std::isfinite(bytes) || bytes >= 9223372036854775808.0) {
+  if (!std::isfinite(bytes) || bytes >= 9223372036854775808.0) {
     throw std::invalid_argument("'" + text + "' is too large");
   }
   return static_cast<int64_t>(bytes);
@@ -63,9 +64,11 @@ void ApplyScanOptions(const TScanOptions& o, TScanConfig& c) {
   if (!o.min_size.empty()) c.MinFileSize = SizeOption("--min-size", o.min_size);
   if (!o.max_size.empty()) c.MaxFileSize = SizeOption("--max-size", o.max_size);
   if (c.MinFileSize >= 0 && c.MaxFileSize >= 0 && c.MaxFileSize < c.MinFileSize) {
-    throw std::invalid_argument("--max-size (" + std::to_string(c.MaxFileSize) +
-                                " bytes) is below --min-size (" + std::to_string(c.MinFileSize) +
-                                " bytes)");
+    auto source = [](const std::string& given) { return given.empty() ? " in the settings" : ""; };
+    throw std::invalid_argument("--max-size (" + std::to_string(c.MaxFileSize) + " bytes" +
+                                source(o.max_size) + ") is below --min-size (" +
+                                std::to_string(c.MinFileSize) + " bytes" + source(o.min_size) +
+                                ")");
   }
   if (!o.include_masks.empty()) c.IncludeMasks = o.include_masks;
   if (!o.exclude_masks.empty()) c.ExcludeMasks = o.exclude_masks;

@@ -85,6 +85,7 @@ TEST_F(CliOptions, UnusableFoldersAndSizesAreRefusedWithTheirReason) {
       {"--max-size 3Q " + Folders(), "invalid value for --max-size: unknown size unit 'Q'"},
       {"--min-size -1 " + Folders(), "invalid value for --min-size"},
       {"--min-size nan " + Folders(), "invalid value for --min-size"},
+      {"--min-size 0x10 " + Folders(), "invalid value for --min-size: '0x10' is not a size"},
       // Beyond 63 bits: once taken as no limit at all, so that every file passed.
       {"--min-size 1e19 --action delete " + Folders(),
        "invalid value for --min-size: '1e19' is too large"},
