@@ -130,5 +130,17 @@ TEST_F(CliOptions, SettingsFileAfterTheCommandIsUsedAndItsProblemsTold) {
       << r.err;
 }
 
+TEST_F(CliOptions, LogThatCannotBeWrittenIsToldOnceAndTheScanGoesOn) {
+  // The log folder lies below a regular file: it can never be created.
+  const std::string blocker = home.WriteFile("blocker", "x");
+  TScopedEnv unwritable("XDG_STATE_HOME", blocker);
+  TRun r = Run("--log-level 3 " + Folders());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(a), std::string::npos) << r.out;
+  const std::string told = "norvalis-cli: Unable to write log.";
+  ASSERT_NE(r.err.find(told), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(told, r.err.find(told) + 1), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace nrv::testing
