@@ -21,8 +21,11 @@ struct TMemberAction {
   // Delete and move: the folders left behind may have become empty.
   bool collects_folders = false;
   // Actions after which the member's data is gone from its place (delete, trash,
-  // link): they only run while the group's original is there to keep.
+  // link): each member must pass the removal check first (action_safety.h).
   bool destroys_data = false;
+  // Actions whose undo copies the content back from another member (permanent
+  // delete, link): the member's content digest is recorded for it.
+  bool records_content = false;
   // The scanner operation for one member; logs the change when it succeeds.
   std::function<bool(IScanner&, const IFileInfoPtr&)> apply;
 };
@@ -30,10 +33,15 @@ struct TMemberAction {
 struct TActionContext {
   IScannerPtr scanner;
   std::vector<IFileInfoPtr> members;  // the shown members, in shown order
-  bool compared_by_content = false;
+  bool verify_content = true;
   bool remove_empty_folders = false;
   std::function<void(TResolveAction, std::vector<IFileInfoPtr>)> push_undo;
+  std::vector<TActionFailure>* failures = nullptr;
 };
+
+// Failures of the scanner operation itself: the scanner logged the system's reason.
+constexpr const char* kOperationFailed =
+    "the file system refused the change (the log has the reason)";
 
 std::string Format(const char* fmt, const std::string& a, const std::string& b) {
   int n = std::snprintf(nullptr, 0, fmt, a.c_str(), b.c_str());
@@ -66,10 +74,13 @@ void RunMemberLoop(const TMemberAction& action, const TActionContext& ctx,
 
   for (const auto& member : ctx.members) {
     if (!member->IsChecked() || !member->IsVisible() || member->IsResolved()) continue;
+    TRemovalCheck check;
     if (action.destroys_data) {
-      const TItemSafety safety = CheckItemSafety(member, ctx.compared_by_content);
-      if (safety != TItemSafety::isSafe) {
-        AppLog().WriteLog(ItemSafetyLogLine(safety, member), 2);
+      check = scanner.CheckRemoval(member, {ctx.verify_content, action.records_content});
+      if (!check.Safe()) {
+        const std::string reason = RemovalRefusalText(check);
+        AppLog().WriteLog("File left as it is (" + reason + "): " + member->GetFullName(), 2);
+        ctx.failures->push_back({member, reason});
         progress.Step(false);
         continue;
       }
@@ -80,8 +91,11 @@ void RunMemberLoop(const TMemberAction& action, const TActionContext& ctx,
     if (ok) {
       member->SetResolved(true);
       member->SetChecked(false);
+      if (action.records_content) member->SetRemovedContent(check.content_digest);
       if (action.collects_folders) folders.insert(from_folder);
       if (keep_undo) changed.push_back(member);
+    } else {
+      ctx.failures->push_back({member, kOperationFailed});
     }
     progress.Step(ok);
   }
@@ -111,16 +125,18 @@ std::string NewNameOf(const IFileInfoPtr& member, const std::string& add_text,
 using TPushUndo = std::function<void(TResolveAction, std::vector<IFileInfoPtr>)>;
 
 void RunAction(TScanEngine& engine, const char* failure_text, const TMemberAction& action,
-               const TPushUndo& push_undo, const TProgressCallback& progress,
-               const TActionWaiter& waiter) {
+               const TPushUndo& push_undo, std::vector<TActionFailure>& failures,
+               const TProgressCallback& progress, const TActionWaiter& waiter) {
   try {
+    failures.clear();
     TActionContext ctx;
     ctx.scanner = engine.GetScanner();
     if (!ctx.scanner) return;
     ctx.members = engine.GetFiles();
-    ctx.compared_by_content = ctx.scanner->ExactMatch();
+    ctx.verify_content = engine.ScanSettings().VerifyFileContents;
     ctx.remove_empty_folders = engine.ScanSettings().RemoveEmptyFolders;
     ctx.push_undo = push_undo;
+    ctx.failures = &failures;
     const int32_t total = progress ? engine.GetSelectionInfo().Count : 0;
     RunOnWorker(total, progress, waiter,
                 [&](TActionProgress& p) { RunMemberLoop(action, ctx, p); });
@@ -133,6 +149,20 @@ void RunAction(TScanEngine& engine, const char* failure_text, const TMemberActio
 
 }  // namespace
 
+TRemovalCheck TScanEngine::CheckRemoval(const IFileInfoPtr& item, TResolveAction action) {
+  IScannerPtr scanner = GetScanner();
+  if (!scanner || !item) return {};
+  const bool records =
+      action == TResolveAction::raDeletePermanently || action == TResolveAction::raReplaceWithLink;
+  return scanner->CheckRemoval(item, {FScanSettings.VerifyFileContents, records});
+}
+
+bool TScanEngine::CanUndoPermanentDelete() {
+  IScannerPtr scanner = GetScanner();
+  return scanner && scanner->SupportsUndo() &&
+         scanner->CanUndoPermanentDelete(FScanSettings.VerifyFileContents);
+}
+
 void TScanEngine::DeleteSelected(bool permanently, const TProgressCallback& progress,
                                  const TActionWaiter& waiter) {
   AppLog().WriteLog(permanently ? "Delete selected" : "Move selected to the Trash", 3);
@@ -140,16 +170,15 @@ void TScanEngine::DeleteSelected(bool permanently, const TProgressCallback& prog
   action.kind = permanently ? TResolveAction::raDeletePermanently : TResolveAction::raMoveToTrash;
   action.collects_folders = true;
   action.destroys_data = true;
+  action.records_content = permanently;
+  // The scanner logs each file it deletes or trashes, and each failure.
   action.apply = [permanently](IScanner& scanner, const IFileInfoPtr& member) {
-    const std::string name = member->GetFullName();
-    if (!scanner.DeleteFile(member, permanently)) return false;
-    AppLog().WriteLog((permanently ? "File deleted: " : "File moved to trash: ") + name, 3);
-    return true;
+    return scanner.DeleteFile(member, permanently);
   };
   RunAction(
       *this, "Failed to delete selected", action,
       [this](TResolveAction k, std::vector<IFileInfoPtr> i) { PushUndo(k, std::move(i)); },
-      progress, waiter);
+      FLastFailures, progress, waiter);
 }
 
 void TScanEngine::MoveSelected(const IFolderPtr& dest_folder, bool keep_folder_structure,
@@ -168,7 +197,7 @@ void TScanEngine::MoveSelected(const IFolderPtr& dest_folder, bool keep_folder_s
   RunAction(
       *this, "Failed to move selected", action,
       [this](TResolveAction k, std::vector<IFileInfoPtr> i) { PushUndo(k, std::move(i)); },
-      progress, waiter);
+      FLastFailures, progress, waiter);
 }
 
 void TScanEngine::RenameSelected(const std::string& add_text, bool name_as_original,
@@ -187,7 +216,7 @@ void TScanEngine::RenameSelected(const std::string& add_text, bool name_as_origi
   RunAction(
       *this, "Failed to rename selected", action,
       [this](TResolveAction k, std::vector<IFileInfoPtr> i) { PushUndo(k, std::move(i)); },
-      progress, waiter);
+      FLastFailures, progress, waiter);
 }
 
 void TScanEngine::ReplaceSelected(const TProgressCallback& progress, const TActionWaiter& waiter) {
@@ -195,6 +224,7 @@ void TScanEngine::ReplaceSelected(const TProgressCallback& progress, const TActi
   TMemberAction action;
   action.kind = TResolveAction::raReplaceWithLink;
   action.destroys_data = true;
+  action.records_content = true;
   action.apply = [](IScanner& scanner, const IFileInfoPtr& member) {
     const std::string name = member->GetFullName();
     if (!scanner.LinkToOriginal(member)) return false;
@@ -204,7 +234,7 @@ void TScanEngine::ReplaceSelected(const TProgressCallback& progress, const TActi
   RunAction(
       *this, "Failed to replace selected", action,
       [this](TResolveAction k, std::vector<IFileInfoPtr> i) { PushUndo(k, std::move(i)); },
-      progress, waiter);
+      FLastFailures, progress, waiter);
 }
 
 }  // namespace nrv

@@ -18,8 +18,12 @@ int64_t LimitBytes(float value, int32_t index) {
 TScanConfig ScanConfigFromSettings(const TAppSettings& s) {
   TScanConfig c;
   const auto& limits = s.ScanSettings();
-  c.MaxFileSize = limits.FCheckMaxFileSize ? LimitBytes(limits.FMaxFileSizeValue, limits.FMaxFileSizeIndex) : -1;
-  c.MinFileSize = limits.FCheckMinFileSize ? LimitBytes(limits.FMinFileSizeValue, limits.FMinFileSizeIndex) : -1;
+  c.MaxFileSize = limits.FCheckMaxFileSize
+                      ? LimitBytes(limits.FMaxFileSizeValue, limits.FMaxFileSizeIndex)
+                      : -1;
+  c.MinFileSize = limits.FCheckMinFileSize
+                      ? LimitBytes(limits.FMinFileSizeValue, limits.FMinFileSizeIndex)
+                      : -1;
   c.SkipSysAppFolders = s.SkipSysAppFolders();
   c.SkipJunctionPoints = s.SkipJunctionPoints();
   c.SkipTemporary = s.SkipTemporary();
@@ -37,6 +41,7 @@ TScanConfig ScanConfigFromSettings(const TAppSettings& s) {
   c.ScanSubdirectories = s.ScanSubdirectories();
   c.ExcludeContainer = s.ExcludeContainer();
   c.CacheFileInfo = s.CacheFileInfo();
+  c.VerifyFileContents = s.VerifyFileContents();
   c.IgnoreList = s.IgnoreList();
   c.MusicScanSettings = limits.FMusicScanInfo;
   c.EmailScanSettings = limits.FEmailScanInfo;
