@@ -203,8 +203,9 @@ int SelectAndAct(TScanEngine& engine, const TSelectActPlan& plan, bool quiet) {
 
   const std::vector<IFileInfoPtr> targets = Targets(engine);
   if (plan.kind == TActKind::akDelete && !engine.CanUndoPermanentDelete()) {
-    std::cerr << "norvalis-cli: this scan mode keeps no record of the deleted content, so the "
-                 "files deleted now cannot be restored by an undo\n";
+    std::cerr << "norvalis-cli: the files deleted now cannot be restored by an undo: this scan "
+                 "mode keeps no record of their content while file contents are not verified "
+                 "before removing\n";
   }
   if (plan.dry_run) {
     for (const auto& f : targets) {
