@@ -26,8 +26,9 @@ struct TMemberAction {
   // Actions whose undo copies the content back from another member (permanent
   // delete, link): the member's content digest is recorded for it.
   bool records_content = false;
-  // The scanner operation for one member; logs the change when it succeeds.
-  std::function<bool(IScanner&, const IFileInfoPtr&)> apply;
+  // The scanner operation for one member, with the removal check it passed (for
+  // actions that destroy data); logs the change when it succeeds.
+  std::function<bool(IScanner&, const IFileInfoPtr&, const TRemovalCheck&)> apply;
 };
 
 struct TActionContext {
@@ -87,7 +88,7 @@ void RunMemberLoop(const TMemberAction& action, const TActionContext& ctx,
     }
     // Taken first: a moved member may report its new place afterwards.
     const std::string from_folder = member->GetDisplayPath();
-    const bool ok = action.apply(scanner, member);
+    const bool ok = action.apply(scanner, member, check);
     if (ok) {
       member->SetResolved(true);
       member->SetChecked(false);
@@ -172,7 +173,8 @@ void TScanEngine::DeleteSelected(bool permanently, const TProgressCallback& prog
   action.destroys_data = true;
   action.records_content = permanently;
   // The scanner logs each file it deletes or trashes, and each failure.
-  action.apply = [permanently](IScanner& scanner, const IFileInfoPtr& member) {
+  action.apply = [permanently](IScanner& scanner, const IFileInfoPtr& member,
+                               const TRemovalCheck&) {
     return scanner.DeleteFile(member, permanently);
   };
   RunAction(
@@ -188,7 +190,7 @@ void TScanEngine::MoveSelected(const IFolderPtr& dest_folder, bool keep_folder_s
   TMemberAction action;
   action.kind = TResolveAction::raMoveToFolder;
   action.collects_folders = true;
-  action.apply = [&](IScanner& scanner, const IFileInfoPtr& member) {
+  action.apply = [&](IScanner& scanner, const IFileInfoPtr& member, const TRemovalCheck&) {
     const std::string name = member->GetFullName();
     if (!scanner.MoveFile(member, dest_folder, keep_folder_structure)) return false;
     AppLog().WriteLog(Format("File %s moved to %s", name, dest_folder->GetName()), 3);
@@ -206,7 +208,7 @@ void TScanEngine::RenameSelected(const std::string& add_text, bool name_as_origi
   AppLog().WriteLog("Rename selected", 3);
   TMemberAction action;
   action.kind = TResolveAction::raRename;
-  action.apply = [&](IScanner& scanner, const IFileInfoPtr& member) {
+  action.apply = [&](IScanner& scanner, const IFileInfoPtr& member, const TRemovalCheck&) {
     const std::string name = member->GetFullName();
     const std::string new_name = NewNameOf(member, add_text, name_as_original, use_suffix);
     if (!scanner.Rename(member, new_name)) return false;
@@ -225,9 +227,10 @@ void TScanEngine::ReplaceSelected(const TProgressCallback& progress, const TActi
   action.kind = TResolveAction::raReplaceWithLink;
   action.destroys_data = true;
   action.records_content = true;
-  action.apply = [](IScanner& scanner, const IFileInfoPtr& member) {
+  // The link points at the very copy whose content the check compared.
+  action.apply = [](IScanner& scanner, const IFileInfoPtr& member, const TRemovalCheck& check) {
     const std::string name = member->GetFullName();
-    if (!scanner.LinkToOriginal(member)) return false;
+    if (!scanner.LinkToCopy(member, check.kept)) return false;
     AppLog().WriteLog("File replaced with link: " + name, 3);
     return true;
   };

@@ -7,8 +7,8 @@ namespace nrv {
 
 // The flag bookkeeping every item kind shares: checked, visible, resolved and
 // removed, the group back reference, the scan index, the analysed byte count, the
-// destination of the last action and the digest of the content it removed. Item kinds add names,
-// sizes and content.
+// destination of the last action and the digest of the content it removed. Item
+// kinds add names, sizes and content.
 class TBaseFileInfo : public IFileInfo {
  public:
   ~TBaseFileInfo() override;

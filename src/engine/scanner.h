@@ -95,6 +95,10 @@ class IScanner {
                                      const TRemovalOptions& /*options*/) {
     return {};
   }
+  // Replaces the item by a link to `kept`, the copy its removal check found.
+  virtual bool LinkToCopy(const IFileInfoPtr& file, const IFileInfoPtr& /*kept*/) {
+    return LinkToOriginal(file);
+  }
   // Whether the undo of a permanent delete can bring back exactly the content
   // that was deleted: it needs a digest of that content, from the scan or from
   // the comparison before deleting (`contents_verified`).

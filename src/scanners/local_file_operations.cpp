@@ -175,12 +175,14 @@ bool TScannerLocal::UnDeleteFile(const IFileInfoPtr& file, bool permanently) {
 }
 
 bool TScannerLocal::LinkToOriginal(const IFileInfoPtr& file) {
-  TLocalFile* local = AsLocalFile(file);
-  if (!local) return false;
   // The kept copy, never another link or a resolved member: a link to a link
   // dangles as soon as that one is undone or removed.
-  const IFileInfoPtr kept = KeptCopyOf(file);
-  if (!kept) return false;
+  return AsLocalFile(file) && LinkToCopy(file, KeptCopyOf(file));
+}
+
+bool TScannerLocal::LinkToCopy(const IFileInfoPtr& file, const IFileInfoPtr& kept) {
+  TLocalFile* local = AsLocalFile(file);
+  if (!local || !AsLocalFile(kept) || kept == file) return false;
   return platform::CreateFileSymLink(kept->GetFullName(), local->GetFullName());
 }
 

@@ -57,7 +57,10 @@ class TScannerLocal : public IScanner {
   bool DeleteFile(const IFileInfoPtr& file, bool permanently) override;
   bool UnDeleteFile(const IFileInfoPtr& file, bool permanently) override;
   bool PutBack(const IFileInfoPtr& file) override;
+  // Links to the group's kept copy (KeptCopyOf).
   bool LinkToOriginal(const IFileInfoPtr& file) override;
+  // Links to `kept` when it is a local file that is not the item itself.
+  bool LinkToCopy(const IFileInfoPtr& file, const IFileInfoPtr& kept) override;
   bool Unlink(const IFileInfoPtr& file) override;
   bool Rename(const IFileInfoPtr& file, const std::string& new_name) override;
   bool RestoreName(const IFileInfoPtr& file) override;
