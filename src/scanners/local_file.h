@@ -71,6 +71,9 @@ class TLocalFile : public TBaseFileInfo {
   // Whether `st`, an lstat of the path, shows the file of the scan: same type,
   // same identity.
   bool IsUnchangedSinceScan(const struct stat& st) const;
+  // Another name of this file's inode was removed by an action: the inode's
+  // change time moved, and this name is still the file the scan found.
+  void FollowChangeTime(TDateTime changed) { changed_ = changed; }
   // The SHA-256 digest (hexadecimal) of the content that the scan compared,
   // when the scan mode computed one; empty otherwise.
   virtual std::string ScanContentDigest() const { return {}; }

@@ -60,6 +60,7 @@ bool TScannerLocal::DeleteFile(const IFileInfoPtr& file, bool permanently) {
         ok = false;
       }
       if (ok) {
+        FollowRemovedName(*local);
         AppLog().WriteLog("File deleted: " + local->GetDisplayName(), 3);
       } else {
         AppLog().WriteLog(
@@ -80,6 +81,7 @@ bool TScannerLocal::DeleteFile(const IFileInfoPtr& file, bool permanently) {
       return false;
     }
     local->SetDestLocation(trash_name);
+    FollowRemovedName(*local);
     AppLog().WriteLog("File moved to trash: " + local->GetDisplayName(), 3);
     return true;
   } catch (const std::exception& e) {
@@ -183,7 +185,9 @@ bool TScannerLocal::LinkToOriginal(const IFileInfoPtr& file) {
 bool TScannerLocal::LinkToCopy(const IFileInfoPtr& file, const IFileInfoPtr& kept) {
   TLocalFile* local = AsLocalFile(file);
   if (!local || !AsLocalFile(kept) || kept == file) return false;
-  return platform::CreateFileSymLink(kept->GetFullName(), local->GetFullName());
+  if (!platform::CreateFileSymLink(kept->GetFullName(), local->GetFullName())) return false;
+  FollowRemovedName(*local);
+  return true;
 }
 
 bool TScannerLocal::Unlink(const IFileInfoPtr& file) {

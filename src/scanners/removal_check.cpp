@@ -99,6 +99,23 @@ TRemovalCheck TScannerLocal::CheckRemoval(const IFileInfoPtr& item,
   return check;
 }
 
+void TScannerLocal::FollowRemovedName(const TLocalFile& removed) {
+  TGroup* group = removed.GetGroup();
+  if (!group) return;
+  for (const auto& f : group->Files()) {
+    TLocalFile* other = AsLocalFile(f);
+    if (!other || other == &removed || other->Device() != removed.Device() ||
+        other->Inode() != removed.Inode()) {
+      continue;
+    }
+    struct stat st {};
+    if (lstat(other->GetFullName().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    TFileIdentity expected = other->Identity();
+    expected.changed = TDateTime::FromTimespec(st.st_ctim);
+    if (TFileIdentity::Of(st) == expected) other->FollowChangeTime(expected.changed);
+  }
+}
+
 bool TScannerLocal::RestoreRemovedContent(const TLocalFile& item, const std::string& target,
                                           std::string& why) {
   const std::string digest = item.GetRemovedContent();

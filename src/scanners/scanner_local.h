@@ -106,6 +106,11 @@ class TScannerLocal : public IScanner {
   // that content now. False with the reason in `why`.
   bool RestoreRemovedContent(const TLocalFile& item, const std::string& target, std::string& why);
 
+  // After an action removed the name of `removed` (checked just before): the
+  // other members that are names of the same inode follow its new change time
+  // when nothing else about them changed, so they still count as unchanged.
+  void FollowRemovedName(const TLocalFile& removed);
+
   // Opens the folder for the walk once per scan; false when it must not be walked
   // (a symbolic link, or a folder already walked under another name).
   bool BeginWalk(const TLocalFolderPtr& folder);

@@ -292,17 +292,23 @@ TEST_F(SafetyTest, LinksPointAtTheKeptCopyAndAreUndone) {
   }
 }
 
-// Two names of one inode: removing one name leaves the data under the other.
+// Two names of one inode: removing one name leaves the data under the other,
+// which stays a kept copy for the next action although the removal moved its
+// change time.
 TEST_F(SafetyTest, OneOfTwoHardLinksMayGo) {
   auto a = Put(dir, "a.txt", "alpha");
   const std::string b = dir / "b.txt";
   ASSERT_EQ(link(a.c_str(), b.c_str()), 0);
-  UseAsResults({a, b});
-  Check({a});
-  engine.DeleteSelected(true, Recorder(), Waiter());
-  EXPECT_FALSE(PathExists(a));
+  auto c = Put(dir, "c.txt", "alpha");
+  UseAsResults({a, b, c});
+  for (const auto& path : {a, c}) {
+    SCOPED_TRACE(path);
+    Check({path});
+    engine.DeleteSelected(true, Recorder(), Waiter());
+    EXPECT_FALSE(PathExists(path));
+    EXPECT_TRUE(engine.GetLastActionFailures().empty()) << ReasonFor(path);
+  }
   EXPECT_EQ(ReadAll(b), "alpha");
-  EXPECT_TRUE(engine.GetLastActionFailures().empty());
 }
 
 // One inode with a single link, seen under two paths through a bind mount:
