@@ -41,6 +41,14 @@ std::string RestoreTempName(const std::string& full) {
   return full + ".nrv-restore";
 }
 
+bool IsTheTrashedFile(const TLocalFile& file) {
+  struct stat st {};
+  if (lstat(file.GetDestLocation().c_str(), &st) != 0) return false;
+  const TFileIdentity now = TFileIdentity::Of(st), was = file.Identity();
+  return (st.st_mode & S_IFMT) == (file.Mode() & S_IFMT) && now.device == was.device &&
+         now.inode == was.inode && now.size == was.size && now.modified == was.modified;
+}
+
 std::string SystemErrorText(int err) {
   return std::strerror(err);
 }
@@ -169,6 +177,15 @@ bool TScannerLocal::UnDeleteFile(const IFileInfoPtr& file, bool permanently) {
       return true;
     }
     if (local->GetDestLocation().empty()) return false;
+    // The trash was emptied and another file trashed under the same name: that
+    // one is not put in this file's place. A file is only ever renamed into the
+    // trash, so the one that went there keeps its inode, size and time.
+    if (!IsTheTrashedFile(*local)) {
+      AppLog().WriteLog("Failed to undelete " + local->GetDisplayName() + "\r\n" +
+                            local->GetDestLocation() + " is not the file moved to the trash",
+                        1);
+      return false;
+    }
     return platform::RestoreFromTrash(local->GetDestLocation(), local->GetFullName());
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to undelete " + local->GetDisplayName(), e);

@@ -242,6 +242,26 @@ TEST_F(SafetyTest, UndoOfAPermanentDeleteNeverWritesOtherContent) {
   EXPECT_EQ(ReadAll(kept), "alpha, edited after the delete");
 }
 
+// The trash was emptied and another file trashed under the same name: undo
+// does not put that one in the first file's place.
+TEST_F(SafetyTest, UndoFromTheTrashTakesBackOnlyTheFileThatWentThere) {
+  auto dup = Put(dir, "dup/a.txt", "alpha");
+  Put(dir, "keep/a.txt", "alpha");
+  Scan();
+  Check({dup});
+  engine.DeleteSelected(false, Recorder(), Waiter());
+  const std::string trashed = Item(dup)->GetDestLocation();
+  ASSERT_EQ(ReadAll(trashed), "alpha");
+  ASSERT_EQ(unlink(trashed.c_str()), 0);
+  Put(data, "Trash/files/" + fs::path(trashed).filename().string(), "someone else's");
+
+  engine.UndoLastAction(Recorder(), Waiter());
+
+  EXPECT_FALSE(PathExists(dup));
+  EXPECT_EQ(ReadAll(trashed), "someone else's");
+  EXPECT_NE(ReasonFor(dup), "");
+}
+
 // A member replaced by a link holds no data: it is never the copy that lets the
 // link's target go, and undoing the link brings the content back.
 TEST_F(SafetyTest, ALinkIsNeverTheKeptCopy) {
