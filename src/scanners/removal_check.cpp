@@ -73,9 +73,11 @@ TRemovalCheck TScannerLocal::CheckRemoval(const IFileInfoPtr& item,
                            kept->Identity(), options.record_content);
   } else if (options.record_content) {
     read.digest = local->ScanContentDigest();
-    // A content mode without a digest of its own (byte by byte) reads the item
-    // once for it; the name mode has nothing to tell what the content was.
-    if (read.digest.empty() && ExactMatch()) {
+    // Without a digest from the scan the item is read once for it where its
+    // content is known to be the kept copy's: in a content mode, or as another
+    // name of the kept copy's inode. The name mode without verification has
+    // nothing to tell what the content was.
+    if (read.digest.empty() && (ExactMatch() || options.verify_content)) {
       read = CompareContents(local->GetFullName(), local->Identity(), {}, {}, true);
     }
   }
@@ -121,6 +123,11 @@ bool TScannerLocal::RestoreRemovedContent(const TLocalFile& item, const std::str
   const std::string digest = item.GetRemovedContent();
   if (digest.empty()) {
     why = "what the file held was not recorded, so no other file can be trusted to hold it";
+    return false;
+  }
+  struct stat st {};
+  if (lstat(target.c_str(), &st) == 0) {
+    why = target + " is in the way";
     return false;
   }
   why = "no file of its group holds its content any more";
