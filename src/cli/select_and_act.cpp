@@ -39,6 +39,21 @@ bool DestroysData(TActKind kind) {
   return kind == TActKind::akTrash || kind == TActKind::akDelete || kind == TActKind::akLink;
 }
 
+TResolveAction ResolveActionOf(TActKind kind) {
+  switch (kind) {
+    case TActKind::akTrash:
+      return TResolveAction::raMoveToTrash;
+    case TActKind::akDelete:
+      return TResolveAction::raDeletePermanently;
+    case TActKind::akMove:
+      return TResolveAction::raMoveToFolder;
+    case TActKind::akRename:
+      return TResolveAction::raRename;
+    default:
+      return TResolveAction::raReplaceWithLink;
+  }
+}
+
 const char* Verb(TActKind kind) {
   switch (kind) {
     case TActKind::akTrash:
@@ -187,18 +202,21 @@ int SelectAndAct(TScanEngine& engine, const TSelectActPlan& plan, bool quiet) {
   if (!plan.allow_unsafe && RefuseUnsafe(engine)) return 1;
 
   const std::vector<IFileInfoPtr> targets = Targets(engine);
-  const bool by_content = engine.GetScanner() && engine.GetScanner()->ExactMatch();
+  if (plan.kind == TActKind::akDelete && !engine.CanUndoPermanentDelete()) {
+    std::cerr << "norvalis-cli: the files deleted now cannot be restored by an undo: this scan "
+                 "mode keeps no record of their content while file contents are not verified "
+                 "before removing\n";
+  }
   if (plan.dry_run) {
     for (const auto& f : targets) {
-      const TItemSafety safety =
-          DestroysData(plan.kind) ? CheckItemSafety(f, by_content) : TItemSafety::isSafe;
-      if (safety == TItemSafety::isSafe) {
+      TRemovalCheck check;
+      check.verdict = TRemovalVerdict::rvSafe;
+      if (DestroysData(plan.kind)) check = engine.CheckRemoval(f, ResolveActionOf(plan.kind));
+      if (check.Safe()) {
         std::cerr << "would " << Verb(plan.kind) << ": " << f->GetFullName() << "\n";
       } else {
-        std::cerr << "would leave: " << f->GetFullName()
-                  << (safety == TItemSafety::isNoOriginal ? " (no original of its group is left)"
-                                                          : " (changed since the scan)")
-                  << "\n";
+        std::cerr << "would leave: " << f->GetFullName() << " (" << RemovalRefusalText(check)
+                  << ")\n";
       }
     }
     if (!quiet) std::cerr << targets.size() << " files checked; nothing was changed (dry run)\n";
@@ -216,37 +234,17 @@ int SelectAndAct(TScanEngine& engine, const TSelectActPlan& plan, bool quiet) {
   Act(engine, plan, progress);
   if (show) std::fputs("\r\033[K", stderr);
 
-  // What is still checked and unresolved was not changed; say why where the
-  // reason is known here, and leave the rest to the log.
-  int acted = 0, changed = 0, no_original = 0, other = 0;
-  for (const auto& f : targets) {
-    if (f->IsResolved()) {
-      ++acted;
-      continue;
-    }
-    const TItemSafety safety =
-        DestroysData(plan.kind) ? CheckItemSafety(f, by_content) : TItemSafety::isSafe;
-    if (safety == TItemSafety::isChangedSinceScan) {
-      ++changed;
-    } else if (safety == TItemSafety::isNoOriginal) {
-      ++no_original;
-    } else {
-      ++other;
-    }
+  // Every file left as it was is named with the reason, whatever --quiet says.
+  const auto& failures = engine.GetLastActionFailures();
+  for (const auto& f : failures) {
+    std::cerr << "left as it is: " << f.item->GetFullName() << " (" << f.reason << ")\n";
   }
-  const int failed = changed + no_original + other;
+  int acted = 0;
+  for (const auto& f : targets) acted += f->IsResolved() ? 1 : 0;
+  const size_t failed = failures.size();
   if (!quiet || failed > 0) {
     std::cerr << Verb(plan.kind) << ": " << acted << " files acted on, " << failed << " failed";
-    if (failed > 0) {
-      std::string why;
-      auto add = [&why](int n, const char* text) {
-        if (n > 0) why += (why.empty() ? "" : ", ") + std::to_string(n) + " " + text;
-      };
-      add(changed, "changed since the scan");
-      add(no_original, "with no original left in their group");
-      add(other, "could not be changed");
-      std::cerr << " (" << why << "; the log in " << AppLog().LogDirectory() << " has the details)";
-    }
+    if (failed > 0) std::cerr << " (the log in " << AppLog().LogDirectory() << " has the details)";
     std::cerr << "\n";
   }
   return failed > 0 ? 1 : 0;

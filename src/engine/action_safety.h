@@ -1,24 +1,49 @@
 #pragma once
-// The last look at a duplicate before an action destroys its data (delete, trash,
-// replace with a link): the copy that is kept must still be there, and a file
-// compared by content must still be the file the scan compared.
+// The last look at a duplicate before an action takes its data away (delete,
+// trash, replace with a link). The item must still be the file the scan found;
+// its group must still hold a kept copy (a member that is not checked, not
+// resolved, a regular file and not a symbolic link, also unchanged since the
+// scan); the item must not be that very file under another path; and, unless the
+// user turned it off, the item's content must equal the kept copy's as it is now.
 #include <string>
 
 #include "engine/file_info.h"
 
 namespace nrv {
 
-enum class TItemSafety {
-  isSafe,
-  isNoOriginal,       // no other member of its group is left to keep
-  isChangedSinceScan  // its size or modification time is no longer the scanned one
+enum class TRemovalVerdict {
+  rvSafe,
+  rvNotChecked,          // the scan mode cannot make the check (nothing is removed)
+  rvGone,                // nothing is at the item's path any more
+  rvChangedSinceScan,    // another file, or the same one written, since the scan
+  rvNoKeptCopy,          // no member of its group qualifies as the copy that stays
+  rvSameFileAsKeptCopy,  // one file reached under two paths (a bind mount)
+  rvContentDiffers,      // its bytes are not the kept copy's
+  rvContentUnreadable    // the two could not be read to the end to compare them
 };
 
-// `compared_by_content`: the scan mode judged duplicates by their content, so a
-// changed file may no longer be one.
-TItemSafety CheckItemSafety(const IFileInfoPtr& item, bool compared_by_content);
+struct TRemovalOptions {
+  // Compare the item with the kept copy byte by byte; off, only the identities
+  // (device, inode, size, modification and change time) are checked.
+  bool verify_content = true;
+  // Find the SHA-256 digest of the item's content, for an undo that can only
+  // copy it back from another member (permanent delete, link).
+  bool record_content = false;
+};
 
-// The log line for an item that is not safe to act on, naming it.
-std::string ItemSafetyLogLine(TItemSafety safety, const IFileInfoPtr& item);
+struct TRemovalCheck {
+  TRemovalVerdict verdict = TRemovalVerdict::rvNotChecked;
+  // The copy that stays: what a link points at.
+  IFileInfoPtr kept;
+  // The item's content digest when asked for and known; empty otherwise.
+  std::string content_digest;
+  // The system's words for a failure to read, when there was one.
+  std::string detail;
+
+  bool Safe() const { return verdict == TRemovalVerdict::rvSafe; }
+};
+
+// Why the item was left as it is, in plain English (empty for a safe item).
+std::string RemovalRefusalText(const TRemovalCheck& check);
 
 }  // namespace nrv

@@ -21,19 +21,28 @@ struct TMemberAction {
   // Delete and move: the folders left behind may have become empty.
   bool collects_folders = false;
   // Actions after which the member's data is gone from its place (delete, trash,
-  // link): they only run while the group's original is there to keep.
+  // link): each member must pass the removal check first (action_safety.h).
   bool destroys_data = false;
-  // The scanner operation for one member; logs the change when it succeeds.
-  std::function<bool(IScanner&, const IFileInfoPtr&)> apply;
+  // Actions whose undo copies the content back from another member (permanent
+  // delete, link): the member's content digest is recorded for it.
+  bool records_content = false;
+  // The scanner operation for one member, with the removal check it passed (for
+  // actions that destroy data); logs the change when it succeeds.
+  std::function<bool(IScanner&, const IFileInfoPtr&, const TRemovalCheck&)> apply;
 };
 
 struct TActionContext {
   IScannerPtr scanner;
   std::vector<IFileInfoPtr> members;  // the shown members, in shown order
-  bool compared_by_content = false;
+  bool verify_content = true;
   bool remove_empty_folders = false;
   std::function<void(TResolveAction, std::vector<IFileInfoPtr>)> push_undo;
+  std::vector<TActionFailure>* failures = nullptr;
 };
+
+// Failures of the scanner operation itself: the scanner logged the system's reason.
+constexpr const char* kOperationFailed =
+    "the file system refused the change (the log has the reason)";
 
 std::string Format(const char* fmt, const std::string& a, const std::string& b) {
   int n = std::snprintf(nullptr, 0, fmt, a.c_str(), b.c_str());
@@ -66,22 +75,28 @@ void RunMemberLoop(const TMemberAction& action, const TActionContext& ctx,
 
   for (const auto& member : ctx.members) {
     if (!member->IsChecked() || !member->IsVisible() || member->IsResolved()) continue;
+    TRemovalCheck check;
     if (action.destroys_data) {
-      const TItemSafety safety = CheckItemSafety(member, ctx.compared_by_content);
-      if (safety != TItemSafety::isSafe) {
-        AppLog().WriteLog(ItemSafetyLogLine(safety, member), 2);
+      check = scanner.CheckRemoval(member, {ctx.verify_content, action.records_content});
+      if (!check.Safe()) {
+        const std::string reason = RemovalRefusalText(check);
+        AppLog().WriteLog("File left as it is (" + reason + "): " + member->GetFullName(), 2);
+        ctx.failures->push_back({member, reason});
         progress.Step(false);
         continue;
       }
     }
     // Taken first: a moved member may report its new place afterwards.
     const std::string from_folder = member->GetDisplayPath();
-    const bool ok = action.apply(scanner, member);
+    const bool ok = action.apply(scanner, member, check);
     if (ok) {
       member->SetResolved(true);
       member->SetChecked(false);
+      if (action.records_content) member->SetRemovedContent(check.content_digest);
       if (action.collects_folders) folders.insert(from_folder);
       if (keep_undo) changed.push_back(member);
+    } else {
+      ctx.failures->push_back({member, kOperationFailed});
     }
     progress.Step(ok);
   }
@@ -111,16 +126,18 @@ std::string NewNameOf(const IFileInfoPtr& member, const std::string& add_text,
 using TPushUndo = std::function<void(TResolveAction, std::vector<IFileInfoPtr>)>;
 
 void RunAction(TScanEngine& engine, const char* failure_text, const TMemberAction& action,
-               const TPushUndo& push_undo, const TProgressCallback& progress,
-               const TActionWaiter& waiter) {
+               const TPushUndo& push_undo, std::vector<TActionFailure>& failures,
+               const TProgressCallback& progress, const TActionWaiter& waiter) {
   try {
+    failures.clear();
     TActionContext ctx;
     ctx.scanner = engine.GetScanner();
     if (!ctx.scanner) return;
     ctx.members = engine.GetFiles();
-    ctx.compared_by_content = ctx.scanner->ExactMatch();
+    ctx.verify_content = engine.ScanSettings().VerifyFileContents;
     ctx.remove_empty_folders = engine.ScanSettings().RemoveEmptyFolders;
     ctx.push_undo = push_undo;
+    ctx.failures = &failures;
     const int32_t total = progress ? engine.GetSelectionInfo().Count : 0;
     RunOnWorker(total, progress, waiter,
                 [&](TActionProgress& p) { RunMemberLoop(action, ctx, p); });
@@ -133,6 +150,20 @@ void RunAction(TScanEngine& engine, const char* failure_text, const TMemberActio
 
 }  // namespace
 
+TRemovalCheck TScanEngine::CheckRemoval(const IFileInfoPtr& item, TResolveAction action) {
+  IScannerPtr scanner = GetScanner();
+  if (!scanner || !item) return {};
+  const bool records =
+      action == TResolveAction::raDeletePermanently || action == TResolveAction::raReplaceWithLink;
+  return scanner->CheckRemoval(item, {FScanSettings.VerifyFileContents, records});
+}
+
+bool TScanEngine::CanUndoPermanentDelete() {
+  IScannerPtr scanner = GetScanner();
+  return scanner && scanner->SupportsUndo() &&
+         scanner->CanUndoPermanentDelete(FScanSettings.VerifyFileContents);
+}
+
 void TScanEngine::DeleteSelected(bool permanently, const TProgressCallback& progress,
                                  const TActionWaiter& waiter) {
   AppLog().WriteLog(permanently ? "Delete selected" : "Move selected to the Trash", 3);
@@ -140,16 +171,16 @@ void TScanEngine::DeleteSelected(bool permanently, const TProgressCallback& prog
   action.kind = permanently ? TResolveAction::raDeletePermanently : TResolveAction::raMoveToTrash;
   action.collects_folders = true;
   action.destroys_data = true;
-  action.apply = [permanently](IScanner& scanner, const IFileInfoPtr& member) {
-    const std::string name = member->GetFullName();
-    if (!scanner.DeleteFile(member, permanently)) return false;
-    AppLog().WriteLog((permanently ? "File deleted: " : "File moved to trash: ") + name, 3);
-    return true;
+  action.records_content = permanently;
+  // The scanner logs each file it deletes or trashes, and each failure.
+  action.apply = [permanently](IScanner& scanner, const IFileInfoPtr& member,
+                               const TRemovalCheck&) {
+    return scanner.DeleteFile(member, permanently);
   };
   RunAction(
       *this, "Failed to delete selected", action,
       [this](TResolveAction k, std::vector<IFileInfoPtr> i) { PushUndo(k, std::move(i)); },
-      progress, waiter);
+      FLastFailures, progress, waiter);
 }
 
 void TScanEngine::MoveSelected(const IFolderPtr& dest_folder, bool keep_folder_structure,
@@ -159,7 +190,7 @@ void TScanEngine::MoveSelected(const IFolderPtr& dest_folder, bool keep_folder_s
   TMemberAction action;
   action.kind = TResolveAction::raMoveToFolder;
   action.collects_folders = true;
-  action.apply = [&](IScanner& scanner, const IFileInfoPtr& member) {
+  action.apply = [&](IScanner& scanner, const IFileInfoPtr& member, const TRemovalCheck&) {
     const std::string name = member->GetFullName();
     if (!scanner.MoveFile(member, dest_folder, keep_folder_structure)) return false;
     AppLog().WriteLog(Format("File %s moved to %s", name, dest_folder->GetName()), 3);
@@ -168,7 +199,7 @@ void TScanEngine::MoveSelected(const IFolderPtr& dest_folder, bool keep_folder_s
   RunAction(
       *this, "Failed to move selected", action,
       [this](TResolveAction k, std::vector<IFileInfoPtr> i) { PushUndo(k, std::move(i)); },
-      progress, waiter);
+      FLastFailures, progress, waiter);
 }
 
 void TScanEngine::RenameSelected(const std::string& add_text, bool name_as_original,
@@ -177,7 +208,7 @@ void TScanEngine::RenameSelected(const std::string& add_text, bool name_as_origi
   AppLog().WriteLog("Rename selected", 3);
   TMemberAction action;
   action.kind = TResolveAction::raRename;
-  action.apply = [&](IScanner& scanner, const IFileInfoPtr& member) {
+  action.apply = [&](IScanner& scanner, const IFileInfoPtr& member, const TRemovalCheck&) {
     const std::string name = member->GetFullName();
     const std::string new_name = NewNameOf(member, add_text, name_as_original, use_suffix);
     if (!scanner.Rename(member, new_name)) return false;
@@ -187,7 +218,7 @@ void TScanEngine::RenameSelected(const std::string& add_text, bool name_as_origi
   RunAction(
       *this, "Failed to rename selected", action,
       [this](TResolveAction k, std::vector<IFileInfoPtr> i) { PushUndo(k, std::move(i)); },
-      progress, waiter);
+      FLastFailures, progress, waiter);
 }
 
 void TScanEngine::ReplaceSelected(const TProgressCallback& progress, const TActionWaiter& waiter) {
@@ -195,16 +226,18 @@ void TScanEngine::ReplaceSelected(const TProgressCallback& progress, const TActi
   TMemberAction action;
   action.kind = TResolveAction::raReplaceWithLink;
   action.destroys_data = true;
-  action.apply = [](IScanner& scanner, const IFileInfoPtr& member) {
+  action.records_content = true;
+  // The link points at the very copy whose content the check compared.
+  action.apply = [](IScanner& scanner, const IFileInfoPtr& member, const TRemovalCheck& check) {
     const std::string name = member->GetFullName();
-    if (!scanner.LinkToOriginal(member)) return false;
+    if (!scanner.LinkToCopy(member, check.kept)) return false;
     AppLog().WriteLog("File replaced with link: " + name, 3);
     return true;
   };
   RunAction(
       *this, "Failed to replace selected", action,
       [this](TResolveAction k, std::vector<IFileInfoPtr> i) { PushUndo(k, std::move(i)); },
-      progress, waiter);
+      FLastFailures, progress, waiter);
 }
 
 }  // namespace nrv

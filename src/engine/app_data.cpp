@@ -17,18 +17,23 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 
 // Path is a blob so that names that are not valid UTF-8 are kept byte for byte;
-// Modified holds nanoseconds so that the same file time always compares equal.
+// Modified and Changed hold nanoseconds so that the same file time always
+// compares equal. Earlier versions kept their rows in the table "files", keyed
+// without change time and inode: those rows can be stale and are never read.
 constexpr const char* kCreateTable =
-    "create table if not exists files("
+    "create table if not exists file_digests("
     "Path blob not null primary key, "
     "Size integer not null, "
     "Modified integer not null, "
+    "Changed integer not null, "
+    "Inode integer not null, "
     "Hash text not null)";
 constexpr const char* kFindSql =
-    "select Hash from files where Path = :Path and Size = :Size and Modified = :Modified";
+    "select Hash from file_digests where Path = :Path and Size = :Size and "
+    "Modified = :Modified and Changed = :Changed and Inode = :Inode";
 constexpr const char* kSaveSql =
-    "insert or replace into files(Path, Size, Modified, Hash) "
-    "values (:Path, :Size, :Modified, :Hash)";
+    "insert or replace into file_digests(Path, Size, Modified, Changed, Inode, Hash) "
+    "values (:Path, :Size, :Modified, :Changed, :Inode, :Hash)";
 
 constexpr const char* kNotAvailable = "Application data not available: ";
 constexpr const char* kFindFailed = "Could not find file hash: ";
@@ -92,10 +97,15 @@ void BindKey(sqlite3* db, sqlite3_stmt* stmt, const TCacheKey& key) {
   int path = sqlite3_bind_parameter_index(stmt, ":Path");
   int size = sqlite3_bind_parameter_index(stmt, ":Size");
   int modified = sqlite3_bind_parameter_index(stmt, ":Modified");
+  int changed = sqlite3_bind_parameter_index(stmt, ":Changed");
+  int inode = sqlite3_bind_parameter_index(stmt, ":Inode");
   if (sqlite3_bind_blob64(stmt, path, key.path.data(), key.path.size(), SQLITE_STATIC) !=
           SQLITE_OK ||
       sqlite3_bind_int64(stmt, size, key.size) != SQLITE_OK ||
-      sqlite3_bind_int64(stmt, modified, key.modified.ns) != SQLITE_OK) {
+      sqlite3_bind_int64(stmt, modified, key.modified.ns) != SQLITE_OK ||
+      sqlite3_bind_int64(stmt, changed, key.changed.ns) != SQLITE_OK ||
+      // Stored as its bit pattern: SQLite integers are signed.
+      sqlite3_bind_int64(stmt, inode, static_cast<sqlite3_int64>(key.inode)) != SQLITE_OK) {
     throw ESqliteError(db);
   }
 }
@@ -148,26 +158,24 @@ void TAppDataModule::Close() {
   open_attempted_ = true;  // stays closed until SetDatabase
 }
 
-std::string TAppDataModule::FindFileHash(const std::string& file_name, int64_t file_size,
-                                         TDateTime modified) {
+std::string TAppDataModule::FindFileHash(const TCacheKey& key) {
   std::lock_guard lock(mutex_);
   try {
     if (!EnsureOpenLocked()) return {};
-    return LookupLocked(TCacheKey{file_name, file_size, modified});
+    return LookupLocked(key);
   } catch (...) {
-    LogFailure(kFindFailed + file_name);
+    LogFailure(kFindFailed + key.path);
     return {};
   }
 }
 
-void TAppDataModule::SaveFileHash(const std::string& file_name, int64_t file_size,
-                                  TDateTime modified, const std::string& hash) {
+void TAppDataModule::SaveFileHash(const TCacheKey& key, const std::string& hash) {
   std::lock_guard lock(mutex_);
   try {
     if (!EnsureOpenLocked()) return;
-    StoreLocked(TCacheEntry{TCacheKey{file_name, file_size, modified}, hash});
+    StoreLocked(TCacheEntry{key, hash});
   } catch (...) {
-    LogFailure(kSaveFailed + file_name);
+    LogFailure(kSaveFailed + key.path);
   }
 }
 

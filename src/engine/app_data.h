@@ -12,11 +12,15 @@ struct sqlite3_stmt;
 namespace nrv {
 
 // What a cached checksum belongs to: the file's path (bytes as the file system
-// gives them), size and modification time. A change of either misses the cache.
+// gives them), size, modification time, change time and inode. A change of any
+// misses the cache: putting the modification time back after a write still
+// moves the change time, and a file renamed over another has another inode.
 struct TCacheKey {
   std::string path;
   int64_t size = 0;
   TDateTime modified;
+  TDateTime changed;
+  uint64_t inode = 0;
 };
 
 struct TCacheEntry {
@@ -51,10 +55,9 @@ class TAppDataModule {
   void Close();
 
   // The cached digest of the file, or empty when there is none.
-  std::string FindFileHash(const std::string& file_name, int64_t file_size, TDateTime modified);
+  std::string FindFileHash(const TCacheKey& key);
   // Stores (or replaces) the digest of the file; one row per path.
-  void SaveFileHash(const std::string& file_name, int64_t file_size, TDateTime modified,
-                    const std::string& hash);
+  void SaveFileHash(const TCacheKey& key, const std::string& hash);
 
   // Batch forms: one answer per key, in order (empty for a miss); all entries in
   // one transaction.

@@ -6,8 +6,9 @@
 namespace nrv {
 
 // The flag bookkeeping every item kind shares: checked, visible, resolved and
-// removed, the group back reference, the scan index, the analysed byte count and
-// the destination of the last action. Item kinds add names, sizes and content.
+// removed, the group back reference, the scan index, the analysed byte count, the
+// destination of the last action and the digest of the content it removed. Item
+// kinds add names, sizes and content.
 class TBaseFileInfo : public IFileInfo {
  public:
   ~TBaseFileInfo() override;
@@ -24,6 +25,9 @@ class TBaseFileInfo : public IFileInfo {
     return dest_location_ ? *dest_location_ : std::string();
   }
   std::string GetDestFolder() const override;
+  std::string GetRemovedContent() const override {
+    return removed_content_ ? *removed_content_ : std::string();
+  }
   // The standard attributes: group, name, path, size and modification time.
   TAttributeValue GetAttributeValue(TSupportedAttribute attr) const override;
 
@@ -41,11 +45,19 @@ class TBaseFileInfo : public IFileInfo {
       dest_location_ = std::make_unique<std::string>(value);
     }
   }
+  void SetRemovedContent(const std::string& digest) override {
+    if (digest.empty()) {
+      removed_content_.reset();
+    } else {
+      removed_content_ = std::make_unique<std::string>(digest);
+    }
+  }
 
  private:
   TGroup* group_ = nullptr;
   // Set only by actions; most items never have one, so it costs a pointer.
   std::unique_ptr<std::string> dest_location_;
+  std::unique_ptr<std::string> removed_content_;
   int64_t analyzed_ = 0;
   int32_t index_ = 0;
   bool checked_ = false;

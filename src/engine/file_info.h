@@ -53,6 +53,12 @@ class IFileInfo {
   virtual void SetAnalyzed(int64_t value) = 0;
   virtual void SetIndex(int32_t value) = 0;
   virtual void SetDestLocation(const std::string& value) = 0;
+  // The SHA-256 digest (64 hexadecimal digits) of the data that an action took
+  // away from the item's place for good (a permanent delete, a replacement by a
+  // link), so that its undo restores that content and nothing else; empty when
+  // none was recorded.
+  virtual std::string GetRemovedContent() const = 0;
+  virtual void SetRemovedContent(const std::string& digest) = 0;
 };
 
 using IFileInfoPtr = std::shared_ptr<IFileInfo>;

@@ -34,6 +34,13 @@ struct TActionWaiter {
   std::function<void()> on_wait_step;
 };
 
+// A member that the last action (or undo) left as it was, and why, in words a
+// user can read.
+struct TActionFailure {
+  IFileInfoPtr item;
+  std::string reason;
+};
+
 // The engine: scan modes, scanners, the scan run, the results and the undo history.
 class TScanEngine {
  public:
@@ -108,6 +115,14 @@ class TScanEngine {
   void ReplaceSelected(const TProgressCallback& progress, const TActionWaiter& waiter = {});
   void UndoLastAction(const TProgressCallback& progress, const TActionWaiter& waiter = {});
   const std::vector<TActionInfo>& GetUndoStack() const { return FUndo; }
+  // The members the last action or undo could not change, in the order visited.
+  const std::vector<TActionFailure>& GetLastActionFailures() const { return FLastFailures; }
+  // The check `action` (a delete, trash or link) makes before it removes the
+  // item's data, made now without changing anything: what a dry run reports.
+  TRemovalCheck CheckRemoval(const IFileInfoPtr& item, TResolveAction action);
+  // Whether an undo of a permanent delete could restore the deleted content with
+  // the current scan mode and settings; when not, a permanent delete is final.
+  bool CanUndoPermanentDelete();
 
   // --- forwarded to the current scanner ---
   TSettingsInfo GetSettingsInfo();
@@ -163,6 +178,7 @@ class TScanEngine {
   void ForwardToScanner(const char* failure_text, F&& f);
 
   std::vector<TActionInfo> FUndo;
+  std::vector<TActionFailure> FLastFailures;
   int FCurrentScanMode = 0;
   std::unique_ptr<std::map<int, TScannerClass>> FScanModes;
   std::map<int, IScannerPtr> FScanners;

@@ -85,6 +85,10 @@ struct TScanConfig {
   bool ScanSubdirectories = true;
   bool ExcludeContainer = false;
   bool CacheFileInfo = true;
+  // Before a duplicate is deleted, trashed or replaced by a link, its content is
+  // compared byte by byte with the copy that is kept; off, only the two files'
+  // identities since the scan are checked.
+  bool VerifyFileContents = true;
   std::vector<std::string> IncludePaths;
   std::vector<std::string> ExcludePaths;
   std::vector<std::string> IgnoreList;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/action_safety.h"
 #include "engine/file_info.h"
 #include "engine/folder.h"
 #include "engine/scan_enums.h"
@@ -86,6 +87,22 @@ class IScanner {
   virtual void ClearPreview(IPreviewTarget* target) = 0;
   virtual void ProcessGroups(std::vector<TGroupPtr>& groups, std::vector<IFileInfoPtr>& files,
                              TScanProgressInfo& progress) = 0;
+
+  // The check an action makes before it deletes, trashes or replaces the item
+  // (see action_safety.h). A scanner that cannot tell refuses: its items are
+  // never removed.
+  virtual TRemovalCheck CheckRemoval(const IFileInfoPtr& /*item*/,
+                                     const TRemovalOptions& /*options*/) {
+    return {};
+  }
+  // Replaces the item by a link to `kept`, the copy its removal check found.
+  virtual bool LinkToCopy(const IFileInfoPtr& file, const IFileInfoPtr& /*kept*/) {
+    return LinkToOriginal(file);
+  }
+  // Whether the undo of a permanent delete can bring back exactly the content
+  // that was deleted: it needs a digest of that content, from the scan or from
+  // the comparison before deleting (`contents_verified`).
+  virtual bool CanUndoPermanentDelete(bool /*contents_verified*/) { return false; }
 };
 
 using IScannerPtr = std::shared_ptr<IScanner>;

@@ -62,12 +62,19 @@ void TScanEngine::UndoLastAction(const TProgressCallback& progress, const TActio
     const TActionInfo entry = std::move(FUndo.back());
     FUndo.pop_back();
     const bool remove_empty = FScanSettings.RemoveEmptyFolders;
+    FLastFailures.clear();
     try {
       RunOnWorker(static_cast<int32_t>(entry.ItemsProcessed.size()), progress, waiter,
                   [&](TActionProgress& p) {
                     TFolderList dest_folders;
                     for (const auto& member : entry.ItemsProcessed) {
-                      p.Step(UndoMember(*scanner, entry.ResolveAction, member, dest_folders));
+                      const bool ok =
+                          UndoMember(*scanner, entry.ResolveAction, member, dest_folders);
+                      if (!ok) {
+                        FLastFailures.push_back(
+                            {member, "it could not be restored (the log has the reason)"});
+                      }
+                      p.Step(ok);
                     }
                     if (remove_empty) RemoveEmptyFolders(*scanner, dest_folders);
                   });

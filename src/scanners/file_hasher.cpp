@@ -1,8 +1,11 @@
 #include "scanners/file_hasher.h"
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -35,37 +38,6 @@ char* ThreadBuffer(size_t size) {
   return buffer.get();
 }
 
-struct TMdCtxDeleter {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
-class TSha256 {
- public:
-  TSha256() : ctx_(EVP_MD_CTX_new()) {
-    ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
-  }
-  void Update(const void* data, size_t n) {
-    if (ok_ && n > 0) ok_ = EVP_DigestUpdate(ctx_.get(), data, n) == 1;
-  }
-  // Empty when the digest could not be computed.
-  std::string FinalHex() {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), md, &len) != 1) return {};
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex(len * 2, '0');
-    for (unsigned int i = 0; i < len; ++i) {
-      hex[2 * i] = kDigits[md[i] >> 4];
-      hex[2 * i + 1] = kDigits[md[i] & 0x0f];
-    }
-    return hex;
-  }
-
- private:
-  std::unique_ptr<EVP_MD_CTX, TMdCtxDeleter> ctx_;
-  bool ok_ = false;
-};
-
 bool Finish(TSha256& sha, THashResult& result) {
   result.digest = sha.FinalHex();
   if (result.digest.empty()) {
@@ -83,10 +55,53 @@ bool OpenFor(TFileReader& reader, const std::string& path, THashResult& result) 
   }
   result.size = reader.Size();
   result.modified = reader.Modified();
+  struct stat st {};
+  if (fstat(reader.Fd(), &st) != 0) {
+    result.error = std::strerror(errno);
+    return false;
+  }
+  result.change_time = TDateTime::FromTimespec(st.st_ctim);
+  result.inode = st.st_ino;
+  result.read_started = TDateTime::Now();
   return true;
 }
 
+// The change time after reading: an equal one means nothing touched the file
+// while it was read.
+bool ChangedWhileRead(const TFileReader& reader, const THashResult& result) {
+  struct stat st {};
+  return fstat(reader.Fd(), &st) != 0 || TDateTime::FromTimespec(st.st_ctim) != result.change_time;
+}
+
 }  // namespace
+
+void TSha256::TCtxDeleter::operator()(evp_md_ctx_st* ctx) const {
+  EVP_MD_CTX_free(ctx);
+}
+
+TSha256::TSha256() : ctx_(EVP_MD_CTX_new()) {
+  ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
+}
+
+TSha256::~TSha256() = default;
+
+void TSha256::Update(const void* data, size_t n) {
+  if (ok_ && n > 0) ok_ = EVP_DigestUpdate(ctx_.get(), data, n) == 1;
+}
+
+std::string TSha256::FinalHex() {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), md, &len) != 1) return {};
+  ok_ = false;  // a context is good for one digest
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex(len * 2, '0');
+  for (unsigned int i = 0; i < len; ++i) {
+    hex[2 * i] = kDigits[md[i] >> 4];
+    hex[2 * i + 1] = kDigits[md[i] & 0x0f];
+  }
+  return hex;
+}
 
 std::string Sha256Hex(const void* data, size_t n) {
   TSha256 sha;
@@ -155,7 +170,8 @@ THashResult Sha256OfFile(const std::string& path, const std::function<bool()>& s
   int64_t size_now = 0;
   TDateTime modified_now;
   if (!reader.CurrentState(size_now, modified_now) || size_now != result.size ||
-      modified_now != result.modified || result.bytes_read != result.size) {
+      modified_now != result.modified || result.bytes_read != result.size ||
+      ChangedWhileRead(reader, result)) {
     result.changed = true;
   }
   Finish(sha, result);

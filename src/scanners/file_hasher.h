@@ -2,9 +2,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/date_time.h"
+
+// OpenSSL's digest context (EVP_MD_CTX), named here without its header.
+struct evp_md_ctx_st;
 
 namespace nrv {
 
@@ -26,10 +30,33 @@ struct THashResult {
   // The file as it was when opened: the values a cached digest belongs to.
   int64_t size = 0;
   TDateTime modified;
-  // Whole-file hashing only: the size or modification time differed after reading,
+  TDateTime change_time;  // the inode's change time
+  uint64_t inode = 0;
+  // When reading began (the system's real-time clock).
+  TDateTime read_started;
+  // Whole-file hashing only: the size, modification or change time differed after reading,
   // or the bytes read did not match the size; the digest may mix old and new
   // content and should not be cached.
   bool changed = false;
+};
+
+// SHA-256 fed piece by piece.
+class TSha256 {
+ public:
+  TSha256();
+  ~TSha256();
+  TSha256(const TSha256&) = delete;
+  TSha256& operator=(const TSha256&) = delete;
+  void Update(const void* data, size_t n);
+  // Lower-case hexadecimal; empty when the digest could not be computed.
+  std::string FinalHex();
+
+ private:
+  struct TCtxDeleter {
+    void operator()(::evp_md_ctx_st* ctx) const;
+  };
+  std::unique_ptr<::evp_md_ctx_st, TCtxDeleter> ctx_;
+  bool ok_ = false;
 };
 
 // SHA-256 of one block of bytes as lower-case hexadecimal.

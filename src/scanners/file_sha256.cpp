@@ -23,7 +23,20 @@ void LogHashError(const TLocalFile& file, const std::string& why) {
 }
 
 bool MatchesScan(const TLocalFile& file, const THashResult& r) {
-  return r.size == file.GetSize() && r.modified == file.GetModified() && !r.changed;
+  const TFileIdentity id = file.Identity();
+  return r.size == id.size && r.modified == id.modified && r.change_time == id.changed &&
+         r.inode == id.inode && !r.changed;
+}
+
+// File times are as coarse as one or two seconds on some file systems: a write
+// within the same tick as the read leaves them as they were, and the cached
+// digest would then be stale. Only a file whose times lie well before the read
+// is cached (a time in the future counts as recent).
+constexpr int64_t kSettleNs = 2'000'000'000;
+
+bool SettledBeforeRead(const THashResult& r) {
+  const int64_t limit = r.read_started.ns - kSettleNs;
+  return r.modified.ns < limit && r.change_time.ns < limit;
 }
 
 }  // namespace
@@ -108,15 +121,20 @@ void TFileSHA256::EnsureFullHash(const TScanEngine& engine) {
   if (full_.state != TDigest::kNone) return;
   const bool use_cache = engine.ScanSettings().CacheFileInfo && GetSize() > 0;
   if (use_cache) {
-    std::string cached = AppData().FindFileHash(GetFullName(), GetSize(), GetModified());
+    std::string cached = AppData().FindFileHash(CacheKey());
     if (!cached.empty() && !engine.StopRequested()) {
       TakeCachedFullHash(cached);
       if (full_.state != TDigest::kNone) return;
     }
   }
   if (ComputeFullHash(engine) && use_cache) {
-    AppData().SaveFileHash(GetFullName(), GetSize(), GetModified(), full_.Hex());
+    AppData().SaveFileHash(CacheKey(), full_.Hex());
   }
+}
+
+TCacheKey TFileSHA256::CacheKey() const {
+  const TFileIdentity id = Identity();
+  return TCacheKey{GetFullName(), id.size, id.modified, id.changed, id.inode};
 }
 
 void TFileSHA256::TakeCachedFullHash(const std::string& hex) {
@@ -128,7 +146,7 @@ void TFileSHA256::TakeCachedFullHash(const std::string& hex) {
 bool TFileSHA256::ComputeFullHash(const TScanEngine& engine) {
   if (full_.state != TDigest::kNone) return false;
   TDigest digest;
-  bool replaced = false;
+  bool cacheable = false;
   if (GetSize() > 0) {
     THashResult r = Sha256OfFile(GetFullName(), [&] { return engine.StopRequested(); });
     if (r.stopped) {
@@ -136,13 +154,12 @@ bool TFileSHA256::ComputeFullHash(const TScanEngine& engine) {
     } else if (!r.ok) {
       LogHashError(*this, r.error);
       SetOwnPath(digest);
-      replaced = true;
     } else if (!MatchesScan(*this, r)) {
       LogHashError(*this, "the file changed after it was found");
       SetOwnPath(digest);
-      replaced = true;
     } else {
       digest.SetHex(r.digest);
+      cacheable = SettledBeforeRead(r);
     }
   } else {
     digest.SetHex(kEmptySha256);
@@ -155,7 +172,7 @@ bool TFileSHA256::ComputeFullHash(const TScanEngine& engine) {
   full_ = digest;
   SetAnalyzed(GetSize());
   if (GetSize() <= static_cast<int64_t>(kFirstBlockSize)) short_ = full_;
-  return !replaced && GetSize() > 0;
+  return cacheable;
 }
 
 }  // namespace nrv

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/app_data.h"
 #include "scanners/local_file.h"
 
 namespace nrv {
@@ -38,7 +39,9 @@ class TFileSHA256 : public TLocalFile {
   void EnsureShortHash(const TScanEngine& engine);
   void EnsureFullHash(const TScanEngine& engine);
   // Reads the whole file for its digest, without the cache. Returns true when
-  // the digest belongs in the cache (read completely from an unchanged file).
+  // the digest belongs in the cache: read completely from the file the scan
+  // found, unchanged while read, and last written long enough before the read
+  // that a later write cannot leave all of its times as they were.
   bool ComputeFullHash(const TScanEngine& engine);
   // Takes a digest found in the cache.
   void TakeCachedFullHash(const std::string& hex);
@@ -46,6 +49,11 @@ class TFileSHA256 : public TLocalFile {
   bool HasFullHash() const { return full_.state != TDigest::kNone; }
   const TDigest& ShortDigest() const { return short_; }
   const TDigest& FullDigest() const { return full_; }
+  // What the cache files this item's digest under.
+  TCacheKey CacheKey() const;
+  std::string ScanContentDigest() const override {
+    return full_.state == TDigest::kValue ? full_.Hex() : std::string();
+  }
 
   // Orders two items' digests as their texts would be ordered by kind: real
   // digests by value, before stand-in paths, which compare by path.
@@ -53,7 +61,9 @@ class TFileSHA256 : public TLocalFile {
                      const TFileSHA256& fb);
 
  private:
-  std::string Text(const TDigest& d) const { return d.state == TDigest::kValue ? d.Hex() : GetFullName(); }
+  std::string Text(const TDigest& d) const {
+    return d.state == TDigest::kValue ? d.Hex() : GetFullName();
+  }
   void SetOwnPath(TDigest& d) { d.state = TDigest::kOwnPath; }
 
   TDigest short_;

@@ -13,6 +13,7 @@ TLocalFile::TLocalFile(TLocalFolderPtr folder, const TLocalEntryInfo& entry)
       FName(entry.name),
       FSize(entry.size),
       FModified(entry.modified),
+      changed_(entry.changed),
       mode_(entry.mode),
       links_(entry.links),
       device_(entry.device),
@@ -38,11 +39,19 @@ std::string TLocalFile::GetFileType() const {
   return ext.empty() ? FName : ext;
 }
 
+TFileIdentity TFileIdentity::Of(const struct stat& st) {
+  return {st.st_dev, st.st_ino, static_cast<int64_t>(st.st_size),
+          TDateTime::FromTimespec(st.st_mtim), TDateTime::FromTimespec(st.st_ctim)};
+}
+
 bool TLocalFile::Exists() const {
-  // A link left by "replace with link" counts while its target is there: a
-  // dangling link holds no data.
   struct stat st {};
-  return platform::StatPath(GetFullName(), st, true) && !S_ISDIR(st.st_mode);
+  return platform::StatPath(GetFullName(), st, false) && !S_ISDIR(st.st_mode) &&
+         !S_ISLNK(st.st_mode);
+}
+
+bool TLocalFile::IsUnchangedSinceScan(const struct stat& st) const {
+  return (st.st_mode & S_IFMT) == (mode_ & S_IFMT) && TFileIdentity::Of(st) == Identity();
 }
 
 }  // namespace nrv

@@ -14,10 +14,25 @@ struct TLocalEntryInfo {
   std::string name;
   int64_t size = 0;
   TDateTime modified;
+  TDateTime changed;  // the inode's change time
   mode_t mode = 0;
   nlink_t links = 1;
   dev_t device = 0;
   ino_t inode = 0;
+};
+
+// Which file a path named, and in which state: any write, truncation, rename
+// over it, change of times or attributes gives another identity (the change
+// time moves even when the modification time is put back).
+struct TFileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t size = 0;
+  TDateTime modified;
+  TDateTime changed;
+
+  static TFileIdentity Of(const struct stat& st);
+  bool operator==(const TFileIdentity&) const = default;
 };
 
 // A file of the local file system. Items of one folder share the folder object,
@@ -35,6 +50,8 @@ class TLocalFile : public TBaseFileInfo {
   std::string GetDisplayName() const override { return GetDisplayPath() + FName; }
   int64_t GetSize() const override { return FSize; }
   TDateTime GetModified() const override { return FModified; }
+  // A file (not a folder, not a symbolic link) stands at the path. A link left
+  // by "replace with link" holds no data of its own and never counts.
   bool Exists() const override;
   // Only a regular file's content may be read: a FIFO would block the scan and a
   // device could be endless.
@@ -51,12 +68,24 @@ class TLocalFile : public TBaseFileInfo {
   nlink_t Links() const { return links_; }
   dev_t Device() const { return device_; }
   ino_t Inode() const { return inode_; }
+  // The identity the scan recorded.
+  TFileIdentity Identity() const { return {device_, inode_, FSize, FModified, changed_}; }
+  // Whether `st`, an lstat of the path, shows the file of the scan: same type,
+  // same identity.
+  bool IsUnchangedSinceScan(const struct stat& st) const;
+  // Another name of this file's inode was removed by an action: the inode's
+  // change time moved, and this name is still the file the scan found.
+  void FollowChangeTime(TDateTime changed) { changed_ = changed; }
+  // The SHA-256 digest (hexadecimal) of the content that the scan compared,
+  // when the scan mode computed one; empty otherwise.
+  virtual std::string ScanContentDigest() const { return {}; }
 
  private:
   TLocalFolderPtr folder_;
   std::string FName;
   int64_t FSize;
   TDateTime FModified;
+  TDateTime changed_;
   mode_t mode_;
   nlink_t links_;
   dev_t device_;

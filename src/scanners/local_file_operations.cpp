@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "engine/group.h"
 #include "platform/drives.h"
 #include "platform/file_copy.h"
 #include "platform/file_tests.h"
@@ -36,16 +35,18 @@ bool AnyEntryAt(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// The first member of the item's group that still exists and is not the item
-// itself: a link left by "replace with link" exists through its target, yet its
-// content cannot be copied onto its own place.
-IFileInfoPtr OtherExistingMember(const IFileInfoPtr& file) {
-  TGroup* group = file->GetGroup();
-  if (!group) return nullptr;
-  for (const auto& f : group->Files()) {
-    if (f != file && f->Exists()) return f;
-  }
-  return nullptr;
+// Where a restored copy is written before it takes the file's name, so that an
+// interrupted copy never stands under that name.
+std::string RestoreTempName(const std::string& full) {
+  return full + ".nrv-restore";
+}
+
+bool IsTheTrashedFile(const TLocalFile& file) {
+  struct stat st {};
+  if (lstat(file.GetDestLocation().c_str(), &st) != 0) return false;
+  const TFileIdentity now = TFileIdentity::Of(st), was = file.Identity();
+  return (st.st_mode & S_IFMT) == (file.Mode() & S_IFMT) && now.device == was.device &&
+         now.inode == was.inode && now.size == was.size && now.modified == was.modified;
 }
 
 std::string SystemErrorText(int err) {
@@ -67,6 +68,7 @@ bool TScannerLocal::DeleteFile(const IFileInfoPtr& file, bool permanently) {
         ok = false;
       }
       if (ok) {
+        FollowRemovedName(*local);
         AppLog().WriteLog("File deleted: " + local->GetDisplayName(), 3);
       } else {
         AppLog().WriteLog(
@@ -87,6 +89,7 @@ bool TScannerLocal::DeleteFile(const IFileInfoPtr& file, bool permanently) {
       return false;
     }
     local->SetDestLocation(trash_name);
+    FollowRemovedName(*local);
     AppLog().WriteLog("File moved to trash: " + local->GetDisplayName(), 3);
     return true;
   } catch (const std::exception& e) {
@@ -155,13 +158,34 @@ bool TScannerLocal::UnDeleteFile(const IFileInfoPtr& file, bool permanently) {
   if (local->Exists()) return true;
   try {
     if (permanently) {
-      const IFileInfoPtr source = OtherExistingMember(file);
-      if (!source) return false;
-      platform::ForceDirectories(local->GetDisplayPath());
-      platform::CopyFileNoReplace(source->GetFullName(), local->GetFullName());
+      // Only a member that holds the deleted content now is copied: a kept copy
+      // edited since (or a member the scan never compared) is not the file that
+      // was deleted.
+      const std::string full = local->GetFullName();
+      const std::string temp = RestoreTempName(full);
+      platform::ForceDirectories(local->GetPath());
+      std::string why;
+      if (!RestoreRemovedContent(*local, temp, why)) {
+        AppLog().WriteLog("Failed to undelete " + local->GetDisplayName() + "\r\n" + why, 1);
+        return false;
+      }
+      if (!platform::RenameNoReplace(temp, full)) {
+        const int err = errno;
+        unlink(temp.c_str());
+        throw std::system_error(err, std::generic_category(), "rename to " + full);
+      }
       return true;
     }
     if (local->GetDestLocation().empty()) return false;
+    // The trash was emptied and another file trashed under the same name: that
+    // one is not put in this file's place. A file is only ever renamed into the
+    // trash, so the one that went there keeps its inode, size and time.
+    if (!IsTheTrashedFile(*local)) {
+      AppLog().WriteLog("Failed to undelete " + local->GetDisplayName() + "\r\n" +
+                            local->GetDestLocation() + " is not the file moved to the trash",
+                        1);
+      return false;
+    }
     return platform::RestoreFromTrash(local->GetDestLocation(), local->GetFullName());
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to undelete " + local->GetDisplayName(), e);
@@ -170,31 +194,43 @@ bool TScannerLocal::UnDeleteFile(const IFileInfoPtr& file, bool permanently) {
 }
 
 bool TScannerLocal::LinkToOriginal(const IFileInfoPtr& file) {
+  // The kept copy, never another link or a resolved member: a link to a link
+  // dangles as soon as that one is undone or removed.
+  return AsLocalFile(file) && LinkToCopy(file, KeptCopyOf(file));
+}
+
+bool TScannerLocal::LinkToCopy(const IFileInfoPtr& file, const IFileInfoPtr& kept) {
   TLocalFile* local = AsLocalFile(file);
-  if (!local || !local->GetGroup()) return false;
-  const IFileInfoPtr original = local->GetGroup()->GetOrigial(file);
-  if (!original) return false;
-  return platform::CreateFileSymLink(original->GetFullName(), local->GetFullName());
+  if (!local || !AsLocalFile(kept) || kept == file) return false;
+  if (!platform::CreateFileSymLink(kept->GetFullName(), local->GetFullName())) return false;
+  FollowRemovedName(*local);
+  return true;
 }
 
 bool TScannerLocal::Unlink(const IFileInfoPtr& file) {
   TLocalFile* local = AsLocalFile(file);
   if (!local || !IsSymbolicLink(file)) return false;
   try {
-    const IFileInfoPtr source = OtherExistingMember(file);
-    if (!source) return false;
-    // The link waits beside the new copy until the copy is complete, so that a
-    // failed copy leaves the link as it was.
+    // The copy is made and proven complete before the link gives up its name;
+    // should that fail, the link is put back.
     const std::string full = local->GetFullName();
+    const std::string temp = RestoreTempName(full);
+    std::string why;
+    if (!RestoreRemovedContent(*local, temp, why)) {
+      AppLog().WriteLog("Failed to unlink " + local->GetDisplayName() + "\r\n" + why, 1);
+      return false;
+    }
     const std::string backup = full + ".slt";
     if (!platform::RenameNoReplace(full, backup)) {
-      throw std::system_error(errno, std::generic_category(), "rename " + full);
+      const int err = errno;
+      unlink(temp.c_str());
+      throw std::system_error(err, std::generic_category(), "rename " + full);
     }
-    try {
-      platform::CopyFileNoReplace(source->GetFullName(), full);
-    } catch (...) {
+    if (!platform::RenameNoReplace(temp, full)) {
+      const int err = errno;
       platform::RenameNoReplace(backup, full);
-      throw;
+      unlink(temp.c_str());
+      throw std::system_error(err, std::generic_category(), "rename to " + full);
     }
     unlink(backup.c_str());
     return true;

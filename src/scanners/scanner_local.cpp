@@ -239,6 +239,7 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
     info.name = e.name;
     info.size = static_cast<int64_t>(st.st_size);
     info.modified = TDateTime::FromTimespec(st.st_mtim);
+    info.changed = TDateTime::FromTimespec(st.st_ctim);
     info.mode = st.st_mode;
     info.links = st.st_nlink;
     info.device = st.st_dev;

@@ -57,7 +57,10 @@ class TScannerLocal : public IScanner {
   bool DeleteFile(const IFileInfoPtr& file, bool permanently) override;
   bool UnDeleteFile(const IFileInfoPtr& file, bool permanently) override;
   bool PutBack(const IFileInfoPtr& file) override;
+  // Links to the group's kept copy (KeptCopyOf).
   bool LinkToOriginal(const IFileInfoPtr& file) override;
+  // Links to `kept` when it is a local file that is not the item itself.
+  bool LinkToCopy(const IFileInfoPtr& file, const IFileInfoPtr& kept) override;
   bool Unlink(const IFileInfoPtr& file) override;
   bool Rename(const IFileInfoPtr& file, const std::string& new_name) override;
   bool RestoreName(const IFileInfoPtr& file) override;
@@ -77,6 +80,13 @@ class TScannerLocal : public IScanner {
   void ClearPreview(IPreviewTarget*) override {}
   void ProcessGroups(std::vector<TGroupPtr>&, std::vector<IFileInfoPtr>&,
                      TScanProgressInfo&) override {}
+  TRemovalCheck CheckRemoval(const IFileInfoPtr& item, const TRemovalOptions& options) override;
+  // A content mode knows the digest of what it deletes (from the scan, or by
+  // reading the file before deleting it); the name mode only when the contents
+  // were compared before deleting.
+  bool CanUndoPermanentDelete(bool contents_verified) override {
+    return ExactMatch() || contents_verified;
+  }
 
  protected:
   // The item kind of the subclass.
@@ -86,6 +96,21 @@ class TScannerLocal : public IScanner {
   TScanEngine& engine_;
 
  private:
+  // The copy of the item's group that stays when the item goes: the first member
+  // in group order (shown ones first) that is neither the item, nor checked, nor
+  // resolved, and that is still the regular file the scan found. None when no
+  // member qualifies.
+  IFileInfoPtr KeptCopyOf(const IFileInfoPtr& item);
+  // Writes the content the item had when an action removed it (its recorded
+  // digest) to the new file `target`, copied from a member that holds exactly
+  // that content now. False with the reason in `why`.
+  bool RestoreRemovedContent(const TLocalFile& item, const std::string& target, std::string& why);
+
+  // After an action removed the name of `removed` (checked just before): the
+  // other members that are names of the same inode follow its new change time
+  // when nothing else about them changed, so they still count as unchanged.
+  void FollowRemovedName(const TLocalFile& removed);
+
   // Opens the folder for the walk once per scan; false when it must not be walked
   // (a symbolic link, or a folder already walked under another name).
   bool BeginWalk(const TLocalFolderPtr& folder);

@@ -60,7 +60,7 @@ void TScannerSHA256::PrepareComparison(const std::vector<IFileInfoPtr>& files,
     if (need.empty()) continue;
     if (use_cache) {
       std::vector<TCacheKey> keys;
-      for (auto* s : need) keys.push_back({s->GetFullName(), s->GetSize(), s->GetModified()});
+      for (auto* s : need) keys.push_back(s->CacheKey());
       auto hashes = AppData().FindFileHashes(keys);
       for (size_t k = 0; k < need.size(); ++k) {
         if (k < hashes.size() && !hashes[k].empty()) {
@@ -88,8 +88,7 @@ void TScannerSHA256::PrepareComparison(const std::vector<IFileInfoPtr>& files,
     for (size_t i = 0; i < order.size(); ++i) {
       if (!store[i]) continue;
       auto* f = static_cast<TFileSHA256*>(order[i]);
-      entries.push_back(
-          {{f->GetFullName(), f->GetSize(), f->GetModified()}, f->FullDigest().Hex()});
+      entries.push_back({f->CacheKey(), f->FullDigest().Hex()});
     }
     if (!entries.empty()) AppData().SaveFileHashes(entries);
   }

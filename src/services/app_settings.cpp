@@ -73,6 +73,7 @@ const TFixedKey kFixedKeys[] = {
     {kPreferences, "AutoSaveResults", &TSettings::FAutoSaveResults},
     {kPreferences, "SaveResultsDirectory", &TSettings::FSaveResultsDirectory},
     {kPreferences, "DisableSafetyLock", &TSettings::FDisableSafetyLock},
+    {kPreferences, "VerifyFileContents", &TSettings::FVerifyFileContents},
     {kPreferences, "CheckForUpdates", &TSettings::FCheckForUpdates},
     {kPreferences, "MaximizeOnStartup", &TSettings::FMaximizeOnStartup},
     {kPreferences, "EnablePreview", &TSettings::FEnablePreview},

@@ -119,6 +119,7 @@ class TAppSettings {
   NRV_SETTING(bool, ConfirmReplace)
   NRV_SETTING(bool, ShowWelcomeScreen)
   NRV_SETTING(bool, CacheFileInfo)
+  NRV_SETTING(bool, VerifyFileContents)
   NRV_SETTING(bool, ShowTips)
   NRV_SETTING(std::string, SaveResultsDirectory)
   NRV_SETTING(std::string, LogDirectory)

@@ -46,6 +46,7 @@ TScanConfig ScanConfigFromSettings(const TAppSettings& s) {
   c.ScanSubdirectories = s.ScanSubdirectories();
   c.ExcludeContainer = s.ExcludeContainer();
   c.CacheFileInfo = s.CacheFileInfo();
+  c.VerifyFileContents = s.VerifyFileContents();
   c.IgnoreList = s.IgnoreList();
   c.MusicScanSettings = limits.FMusicScanInfo;
   c.EmailScanSettings = limits.FEmailScanInfo;

@@ -48,6 +48,7 @@ TSettings DefaultSettings() {
   s.FConfirmReplace = true;
   s.FShowWelcomeScreen = true;
   s.FCacheFileInfo = true;
+  s.FVerifyFileContents = true;
   s.FSaveResultsDirectory = DefaultSaveResultsDirectory();
   s.FScanMode = 0;
   s.FShowTips = true;

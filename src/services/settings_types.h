@@ -53,6 +53,8 @@ struct TSettings {
   bool FConfirmReplace = false;
   bool FShowWelcomeScreen = false;
   bool FCacheFileInfo = false;
+  // "Verify file contents before removing duplicates"
+  bool FVerifyFileContents = false;
   std::string FSaveResultsDirectory;
   std::string FSettingsFileName;
   std::string FLoadedFileName;  // empty until a file was read

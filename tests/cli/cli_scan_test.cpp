@@ -128,6 +128,52 @@ TEST_F(CliScan, DryRunTellsAndChangesNothing) {
   EXPECT_TRUE(Exists(a) && Exists(b));
 }
 
+// The name mode groups the two files by name alone; their contents differ, so
+// the file outside the kept folder is left, named with the reason, and the exit
+// status says that something failed. The dry run gives the same answer.
+TEST_F(CliScan, NamesEachFileItLeavesAndWhy) {
+  tree.WriteFile("b/x.txt", "other content");
+  const std::string args =
+      "--mode name --select keep-folder:" + Quote(tree / "b") + " --action delete";
+  const std::string reason = " (its content differs from the kept copy " + b;
+
+  TRun dry = Run(args + " --dry-run");
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_NE(dry.err.find("would leave: " + a + reason), std::string::npos) << dry.err;
+
+  TRun r = Run(args);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("left as it is: " + a + reason), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("0 files acted on, 1 failed"), std::string::npos) << r.err;
+  EXPECT_EQ(Slurp(a), "same content");
+  EXPECT_EQ(Slurp(b), "other content");
+}
+
+// With the contents not compared (settings file), a name-mode delete keeps no
+// record of what it deletes: the command says so before it deletes anything,
+// in the dry run too; a content mode says nothing of the kind.
+TEST_F(CliScan, SaysBeforeDeletingWhenAnUndoCouldNotRestoreTheFile) {
+  std::filesystem::create_directories(home / "config/Norvalis");
+  std::ofstream(home / "config/Norvalis/Norvalis.appsettings")
+      << "\xEF\xBB\xBF[Preferences]\r\nVerifyFileContents=0\r\n";
+  const std::string warning = "cannot be restored by an undo";
+  const std::string args = "--select keep-folder:" + Quote(tree / "b") + " --action delete";
+
+  TRun dry = Run("--mode name " + args + " --dry-run");
+  EXPECT_NE(dry.err.find(warning), std::string::npos) << dry.err;
+  EXPECT_TRUE(Exists(a));
+
+  TRun r = Run("--mode name " + args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_NE(r.err.find(warning), std::string::npos) << r.err;
+  EXPECT_LT(r.err.find(warning), r.err.find("1 files acted on")) << r.err;
+  EXPECT_FALSE(Exists(a));
+  EXPECT_TRUE(Exists(b));
+
+  tree.WriteFile("a/x.txt", "same content");
+  EXPECT_EQ(Run(args + " --dry-run").err.find(warning), std::string::npos);
+}
+
 TEST_F(CliScan, UnknownRulesActionsAndFoldersAreRefusedBeforeScanning) {
   for (const char* args :
        {"--select newest --select sideways", "--action explode", "--action move:/no/such/folder",

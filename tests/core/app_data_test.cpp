@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/app_data.h"
-#include "services/app_log.h"
 #include "platform_test_support.h"
+#include "services/app_log.h"
 
 namespace nrv {
 namespace {
@@ -22,6 +22,11 @@ using platform::testing::ReadAll;
 
 const std::string kHashA = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 const std::string kHashB = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+TCacheKey Key(const std::string& path, int64_t size, TDateTime modified,
+              TDateTime changed = TDateTime{}, uint64_t inode = 0) {
+  return TCacheKey{path, size, modified, changed, inode};
+}
 
 std::string HashOf(int i) {
   std::string h = std::to_string(i);
@@ -54,7 +59,8 @@ class AppDataTest : public ::testing::Test {
     std::vector<std::string> paths;
     EXPECT_EQ(sqlite3_open_v2(db_path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, "select Path from files", -1, &stmt, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_prepare_v2(db, "select Path from file_digests", -1, &stmt, nullptr),
+              SQLITE_OK);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       paths.emplace_back(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
                          static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
@@ -74,29 +80,58 @@ TEST_F(AppDataTest, StoredHashIsFoundAgainOnlyForTheSameFileState) {
   // Not valid UTF-8: must be stored and matched byte for byte.
   const std::string path = "/data/caf\xe9/\xff\xfe name.bin";
   const TDateTime when{1'700'000'000'123'456'789};
+  const TDateTime changed{1'700'000'100'000'000'001};
+  // An inode number above the signed 64-bit range must come back as it went in.
+  const uint64_t inode = 0xfedcba9876543210u;
+  const TCacheKey key = Key(path, 5000, when, changed, inode);
   {
     TAppDataModule cache(db_path_);
     ASSERT_TRUE(cache.IsOpen());
-    cache.SaveFileHash(path, 5000, when, kHashA);
-    EXPECT_EQ(cache.FindFileHash(path, 5000, when), kHashA);
+    cache.SaveFileHash(key, kHashA);
+    EXPECT_EQ(cache.FindFileHash(key), kHashA);
   }
   EXPECT_EQ(RawPaths(), std::vector<std::string>{path});
 
   TAppDataModule reopened(db_path_);
-  EXPECT_EQ(reopened.FindFileHash(path, 5000, when), kHashA);
+  EXPECT_EQ(reopened.FindFileHash(key), kHashA);
   struct Miss {
     const char* what;
-    std::string path;
-    int64_t size;
-    TDateTime modified;
+    TCacheKey key;
   } misses[] = {
-      {"other size", path, 5001, when},
-      {"time one nanosecond later", path, 5000, TDateTime{when.ns + 1}},
-      {"other byte in name", "/data/caf\xe9/\xff\xfd name.bin", 5000, when},
-      {"same name in UTF-8", "/data/caf\xc3\xa9/\xff\xfe name.bin", 5000, when},
+      {"other size", Key(path, 5001, when, changed, inode)},
+      {"time one nanosecond later", Key(path, 5000, TDateTime{when.ns + 1}, changed, inode)},
+      {"change time one nanosecond later", Key(path, 5000, when, TDateTime{changed.ns + 1}, inode)},
+      {"other inode (a file renamed over it)", Key(path, 5000, when, changed, inode + 1)},
+      {"other byte in name", Key("/data/caf\xe9/\xff\xfd name.bin", 5000, when, changed, inode)},
+      {"same name in UTF-8",
+       Key("/data/caf\xc3\xa9/\xff\xfe name.bin", 5000, when, changed, inode)},
   };
   for (const Miss& m : misses) {
-    EXPECT_EQ(reopened.FindFileHash(m.path, m.size, m.modified), "") << m.what;
+    EXPECT_EQ(reopened.FindFileHash(m.key), "") << m.what;
+  }
+}
+
+// A cache written by an earlier version keyed its rows by path, size and
+// modification time only; such a row may belong to content written since, with
+// the time put back, and is never an answer.
+TEST_F(AppDataTest, RowsOfTheEarlierLayoutAreNeverAnswers) {
+  std::filesystem::create_directories(std::filesystem::path(db_path_).parent_path());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(db_path_.c_str(), &db), SQLITE_OK);
+  const std::string old_layout =
+      "create table files(Path blob not null primary key, Size integer not null, "
+      "Modified integer not null, Hash text not null);"
+      "insert into files values (x'2f61', 1, 1000000000, '" +
+      kHashA + "')";
+  ASSERT_EQ(sqlite3_exec(db, old_layout.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  TAppDataModule cache(db_path_);
+  ASSERT_TRUE(cache.IsOpen());
+  for (const TCacheKey& key :
+       {Key("/a", 1, TDateTime::FromSeconds(1)),
+        Key("/a", 1, TDateTime::FromSeconds(1), TDateTime::FromSeconds(1))}) {
+    EXPECT_EQ(cache.FindFileHash(key), "");
+    EXPECT_EQ(cache.FindFileHashes({key}), std::vector<std::string>{""});
   }
 }
 
@@ -104,11 +139,11 @@ TEST_F(AppDataTest, StoringAgainReplacesTheRowOfThePath) {
   TAppDataModule cache(db_path_);
   const TDateTime old_time = TDateTime::FromSeconds(100);
   const TDateTime new_time = TDateTime::FromSeconds(200);
-  cache.SaveFileHash("/a", 10, old_time, kHashA);
-  cache.SaveFileHash("/a", 12, new_time, kHashB);
-  cache.SaveFileHash("/b", 10, old_time, kHashA);
-  EXPECT_EQ(cache.FindFileHash("/a", 10, old_time), "");
-  EXPECT_EQ(cache.FindFileHash("/a", 12, new_time), kHashB);
+  cache.SaveFileHash(Key("/a", 10, old_time), kHashA);
+  cache.SaveFileHash(Key("/a", 12, new_time), kHashB);
+  cache.SaveFileHash(Key("/b", 10, old_time), kHashA);
+  EXPECT_EQ(cache.FindFileHash(Key("/a", 10, old_time)), "");
+  EXPECT_EQ(cache.FindFileHash(Key("/a", 12, new_time)), kHashB);
   EXPECT_EQ(RawPaths().size(), 2u);
 }
 
@@ -117,26 +152,27 @@ TEST_F(AppDataTest, WhatIsNoDigestIsNeitherStoredNorReturned) {
   const TDateTime t = TDateTime::FromSeconds(1);
   for (const std::string& bad : {std::string(), std::string("abc"), std::string(64, 'A'),
                                  std::string(64, 'g'), "/path/to/file" + std::string(51, '0')}) {
-    cache.SaveFileHash("/x", 1, t, bad);
-    EXPECT_EQ(cache.FindFileHash("/x", 1, t), "") << bad;
+    cache.SaveFileHash(Key("/x", 1, t), bad);
+    EXPECT_EQ(cache.FindFileHash(Key("/x", 1, t)), "") << bad;
   }
   // A damaged row in the database is a miss, never a checksum.
   cache.Close();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(db_path_.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "insert into files values (x'2f79', 1, 1000000000, 'garbage')",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db, "insert into file_digests values (x'2f79', 1, 1000000000, 0, 0, 'garbage')",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_close(db);
   ASSERT_TRUE(cache.SetDatabase(db_path_));
-  EXPECT_EQ(cache.FindFileHash("/y", 1, t), "");
+  EXPECT_EQ(cache.FindFileHash(Key("/y", 1, t)), "");
 }
 
 TEST_F(AppDataTest, BatchesKeepOrderAndSkipOnlyBadEntries) {
   TAppDataModule cache(db_path_);
   std::vector<TCacheEntry> entries;
   for (int i = 0; i < 50; ++i) {
-    entries.push_back({{"/f" + std::to_string(i), i, TDateTime::FromSeconds(i)}, HashOf(i)});
+    entries.push_back({Key("/f" + std::to_string(i), i, TDateTime::FromSeconds(i)), HashOf(i)});
   }
   entries[10].hash = "not a digest";
   cache.SaveFileHashes(entries);
@@ -144,7 +180,7 @@ TEST_F(AppDataTest, BatchesKeepOrderAndSkipOnlyBadEntries) {
   std::vector<TCacheKey> keys;
   for (int i = 49; i >= 0; --i) {
     keys.push_back(entries[i].key);
-    keys.push_back({"/missing" + std::to_string(i), i, TDateTime::FromSeconds(i)});
+    keys.push_back(Key("/missing" + std::to_string(i), i, TDateTime::FromSeconds(i)));
   }
   std::vector<std::string> found = cache.FindFileHashes(keys);
   ASSERT_EQ(found.size(), keys.size());
@@ -166,14 +202,15 @@ TEST_F(AppDataTest, ThreadsAndSecondConnectionShareTheCache) {
       for (int i = 0; i < 100; ++i) {
         std::string path = "/t" + std::to_string(t) + "/" + std::to_string(i);
         TAppDataModule& writer = i % 2 ? cache : other;
-        writer.SaveFileHash(path, i, TDateTime::FromSeconds(i), HashOf(t * 1000 + i));
-        EXPECT_EQ(writer.FindFileHash(path, i, TDateTime::FromSeconds(i)), HashOf(t * 1000 + i));
+        writer.SaveFileHash(Key(path, i, TDateTime::FromSeconds(i)), HashOf(t * 1000 + i));
+        EXPECT_EQ(writer.FindFileHash(Key(path, i, TDateTime::FromSeconds(i))),
+                  HashOf(t * 1000 + i));
       }
     });
   }
   for (auto& th : threads) th.join();
-  EXPECT_EQ(other.FindFileHash("/t3/99", 99, TDateTime::FromSeconds(99)), HashOf(3099));
-  EXPECT_EQ(cache.FindFileHash("/t0/0", 0, TDateTime::FromSeconds(0)), HashOf(0));
+  EXPECT_EQ(other.FindFileHash(Key("/t3/99", 99, TDateTime::FromSeconds(99))), HashOf(3099));
+  EXPECT_EQ(cache.FindFileHash(Key("/t0/0", 0, TDateTime::FromSeconds(0))), HashOf(0));
   EXPECT_EQ(RawPaths().size(), 400u);
 }
 
@@ -218,9 +255,9 @@ TEST_F(AppDataTest, UnavailableDatabaseIsLoggedOnceAndLeftAlone) {
     TCacheEntry entry;
     entry.key.path = "/a";
     entry.hash = kHashA;
-    cache.SaveFileHash(entry.key.path, entry.key.size, entry.key.modified, entry.hash);
+    cache.SaveFileHash(entry.key, entry.hash);
     cache.SaveFileHashes(std::vector<TCacheEntry>(1, entry));
-    EXPECT_EQ(cache.FindFileHash(entry.key.path, entry.key.size, entry.key.modified), "");
+    EXPECT_EQ(cache.FindFileHash(entry.key), "");
     EXPECT_EQ(cache.FindFileHashes(std::vector<TCacheKey>(1, entry.key)),
               std::vector<std::string>{""});
     EXPECT_EQ(Count(LogText().substr(earlier), "Application data not available: " + path), 1u);
@@ -238,10 +275,10 @@ TEST_F(AppDataTest, DefaultDatabaseOpensInTheUserCacheOnFirstUse) {
   EXPECT_EQ(cache.DatabasePath(), expected);
   EXPECT_FALSE(cache.IsOpen());
   EXPECT_FALSE(std::filesystem::exists(expected));
-  cache.SaveFileHash("/a", 1, TDateTime{}, kHashA);
+  cache.SaveFileHash(Key("/a", 1, TDateTime{}), kHashA);
   EXPECT_TRUE(cache.IsOpen());
   EXPECT_TRUE(std::filesystem::is_regular_file(expected));
-  EXPECT_EQ(cache.FindFileHash("/a", 1, TDateTime{}), kHashA);
+  EXPECT_EQ(cache.FindFileHash(Key("/a", 1, TDateTime{})), kHashA);
 }
 
 }  // namespace

@@ -10,11 +10,12 @@
 #include "engine/group.h"
 #include "platform/drives.h"
 #include "platform/path_forms.h"
+#include "platform_test_support.h"
 #include "scan_test_support.h"
+#include "scanners/file_hasher.h"
 #include "scanners/local_file.h"
 #include "scanners/local_folder.h"
 #include "services/app_log.h"
-#include "platform_test_support.h"
 
 namespace nrv::testing {
 namespace {
@@ -35,12 +36,23 @@ class LocalFileOperations : public ::testing::Test {
     scanner = engine.GetScanner();
     ASSERT_NE(scanner, nullptr);
   }
-  // An item for the file at dir/name, as the walk would make it.
+  // An item for the file at dir/name, as the walk would make it (with the
+  // identity of whatever stands there now).
   IFileInfoPtr Item(const std::string& name) { return ItemIn(dir, name); }
   static IFileInfoPtr ItemIn(const TTempDir& folder, const std::string& name) {
     const std::string full = folder / name;
     TLocalEntryInfo entry;
     entry.name = platform::ExtractFileName(full);
+    struct stat st {};
+    if (lstat(full.c_str(), &st) == 0) {
+      entry.size = st.st_size;
+      entry.modified = TDateTime::FromTimespec(st.st_mtim);
+      entry.changed = TDateTime::FromTimespec(st.st_ctim);
+      entry.mode = st.st_mode;
+      entry.links = st.st_nlink;
+      entry.device = st.st_dev;
+      entry.inode = st.st_ino;
+    }
     return std::make_shared<TLocalFile>(
         std::make_shared<TLocalFolder>(platform::ExtractFilePath(full)), entry);
   }
@@ -119,14 +131,29 @@ TEST_F(LocalFileOperations, TrashFailureKeepsTheFile) {
   EXPECT_EQ(a->GetDestLocation(), "");
 }
 
-TEST_F(LocalFileOperations, UndeletePermanentlyCopiesAnotherMember) {
+// The content comes back only from a member that holds exactly the content
+// recorded when the file was deleted; without a record nothing is restored.
+TEST_F(LocalFileOperations, UndeletePermanentlyCopiesOnlyTheRecordedContent) {
   dir.WriteFile("b.txt", "same");
   dir.WriteFile("a.txt", "same");
-  auto a = Item("a.txt"), b = Item("b.txt");
-  Group({a, b});
+  dir.WriteFile("c.txt", "else");
+  auto a = Item("a.txt"), b = Item("b.txt"), c = Item("c.txt");
+  Group({c, a, b});
   ASSERT_TRUE(scanner->DeleteFile(b, true));
+  EXPECT_FALSE(scanner->UnDeleteFile(b, true)) << "no record of what b held";
+  EXPECT_FALSE(Present(b->GetFullName()));
+
+  b->SetRemovedContent(Sha256Hex("same", 4));
   ASSERT_TRUE(scanner->UnDeleteFile(b, true));
   EXPECT_EQ(ReadAll(b->GetFullName()), "same");
+  EXPECT_FALSE(Present(b->GetFullName() + ".nrv-restore"));
+
+  // Once the only member with that content holds something else, b stays gone.
+  ASSERT_TRUE(scanner->DeleteFile(b, true));
+  dir.WriteFile("a.txt", "edit");
+  EXPECT_FALSE(scanner->UnDeleteFile(b, true));
+  EXPECT_FALSE(Present(b->GetFullName()));
+  dir.WriteFile("a.txt", "same");
 
   // With the whole group gone there is nothing to copy from.
   ASSERT_TRUE(scanner->DeleteFile(a, true));
@@ -254,6 +281,7 @@ TEST_F(LocalFileOperations, LinkToOriginalAndUnlink) {
   ASSERT_TRUE(scanner->LinkToOriginal(b));
   EXPECT_TRUE(IsLink(dir / "b.txt"));
   EXPECT_EQ(ReadAll(dir / "b.txt"), "same");
+  b->SetRemovedContent(Sha256Hex("same", 4));  // as the action records it
 
   ASSERT_TRUE(scanner->Unlink(b));
   EXPECT_FALSE(IsLink(dir / "b.txt"));

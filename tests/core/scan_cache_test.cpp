@@ -1,10 +1,15 @@
-// The checksum cache as a scan uses it: unchanged files are not read again,
-// touched files are, and a cache that cannot be opened does not stop a scan.
+// The checksum cache as a scan uses it: a digest answers only for the exact
+// file state it was taken from, a file changed too recently is not cached, and
+// a cache that cannot be opened does not stop a scan.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "engine/app_data.h"
 #include "scan_test_support.h"
@@ -14,14 +19,29 @@ namespace {
 
 using G = std::vector<std::vector<std::string>>;
 
+// Equal first blocks: the full digests, and so the cache, decide.
+const std::string kHead(4096, 'h');
+
+// The cache key of the file as it is now.
+TCacheKey KeyOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return TCacheKey{path, static_cast<int64_t>(st.st_size), TDateTime::FromTimespec(st.st_mtim),
+                   TDateTime::FromTimespec(st.st_ctim), static_cast<uint64_t>(st.st_ino)};
+}
+
+void SetModified(const std::string& path, const timespec& when) {
+  timespec times[2] = {{0, UTIME_OMIT}, when};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 // Rewrites a file's bytes (same length) and puts its modification time back, so
-// that only a read of the content could notice.
+// that size and modification time say nothing changed.
 void ChangeContentKeepTime(const std::string& path, const std::string& content) {
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-  timespec times[2] = {st.st_atim, st.st_mtim};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  SetModified(path, st.st_mtim);
 }
 
 class ScanCache : public ::testing::Test {
@@ -31,8 +51,8 @@ class ScanCache : public ::testing::Test {
     ASSERT_TRUE(AppData().SetDatabase(cache_dir / "cache.data"));
   }
   void TearDown() override { AppData().Close(); }
-  G Scan() {
-    auto c = ConfigFor({files.Path()});
+  G Scan(const std::string& folder) {
+    auto c = ConfigFor({folder});
     c.CacheFileInfo = true;
     RunScan(engine, 0, c);
     return GroupNames(engine);
@@ -41,46 +61,104 @@ class ScanCache : public ::testing::Test {
   TScanEngine engine;
 };
 
-TEST_F(ScanCache, UnchangedFilesAreNotReadAgainAndTouchedOnesAre) {
-  const std::string head(4096, 'h');  // equal first blocks: the full digests decide
-  auto a = files.WriteFile("a", head + "same tail");
-  auto b = files.WriteFile("b", head + "same tail");
-  ASSERT_EQ(Scan(), (G{{a, b}}));
+// Two files that differ only after their first block, with the same digest put
+// into the cache for each: grouped, so the scan took the digests from the cache
+// and read neither file to its end. Once a file is touched its row no longer
+// answers and it is read.
+TEST_F(ScanCache, ACachedDigestStandsInForReadingTheUnchangedFile) {
+  auto a = files.WriteFile("a", kHead + "one tail");
+  auto b = files.WriteFile("b", kHead + "two tail");
+  const std::string planted(64, 'c');
+  AppData().SaveFileHashes({{KeyOf(a), planted}, {KeyOf(b), planted}});
+  EXPECT_EQ(Scan(files.Path()), (G{{a, b}}));
 
-  // Same size and time: the cached digests stand, so the change goes unseen.
-  ChangeContentKeepTime(b, head + "diff tail");
-  EXPECT_EQ(Scan(), (G{{a, b}}));
-
-  // A new modification time misses the cache: b is hashed again.
   struct stat st {};
   ASSERT_EQ(stat(b.c_str(), &st), 0);
-  timespec later[2] = {st.st_atim, {st.st_mtim.tv_sec + 10, st.st_mtim.tv_nsec}};
-  ASSERT_EQ(utimensat(AT_FDCWD, b.c_str(), later, 0), 0);
-  EXPECT_TRUE(Scan().empty());
+  SetModified(b, {st.st_mtim.tv_sec + 10, st.st_mtim.tv_nsec});
+  EXPECT_TRUE(Scan(files.Path()).empty());
 }
 
-TEST_F(ScanCache, SwitchedOffTheCacheIsNeitherReadNorWritten) {
-  const std::string head(4096, 'h');
-  auto a = files.WriteFile("a", head + "one");
-  auto b = files.WriteFile("b", head + "one");
+// The real sequence: a scan fills the cache, a file then changes in a way that
+// leaves its path, size and modification time as they were, and the next scan
+// must not group it with its former twin.
+TEST_F(ScanCache, ADigestNeverOutlivesTheFileStateItWasTakenFrom) {
+  TTempDir elsewhere;  // same file system, not scanned
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& b)> change;
+  } cases[] = {
+      {"rewritten with its modification time put back",
+       [](const std::string& b) { ChangeContentKeepTime(b, kHead + "diff tailX"); }},
+      {"another file of the same size and time renamed over it",
+       [&elsewhere](const std::string& b) {
+         struct stat st {};
+         ASSERT_EQ(stat(b.c_str(), &st), 0);
+         auto y = elsewhere.WriteFile("y", kHead + "diff tailX");
+         SetModified(y, st.st_mtim);
+         ASSERT_EQ(std::rename(y.c_str(), b.c_str()), 0);
+       }},
+  };
+  // One pair of equal files per case, each pair with content of its own.
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string n = std::to_string(i);
+    files.MakeDir(n);
+    pairs.emplace_back(files.WriteFile(n + "/a", kHead + "same tail" + n),
+                       files.WriteFile(n + "/b", kHead + "same tail" + n));
+  }
+  // A digest is only cached for files last changed over two seconds before they
+  // are read; wait that long so that this scan does cache them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  {
+    // Switched off, the cache is not written even for such files.
+    auto c = ConfigFor({files.Path()});
+    c.CacheFileInfo = false;
+    RunScan(engine, 0, c);
+    ASSERT_EQ(GroupNames(engine).size(), std::size(cases));
+    EXPECT_TRUE(AppData().FindFileHash(KeyOf(pairs[0].first)).empty());
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const auto& [a, b] = pairs[i];
+    ASSERT_EQ(Scan(files / std::to_string(i)), (G{{a, b}}));
+    ASSERT_FALSE(AppData().FindFileHash(KeyOf(b)).empty()) << "the scan cached the digest";
+
+    cases[i].change(b);
+
+    EXPECT_TRUE(Scan(files / std::to_string(i)).empty());
+  }
+}
+
+// A file whose times are recent (here: in the future) could be written again
+// within the same tick of a coarse clock without any of its times changing; its
+// digest is used by the scan but not kept.
+TEST_F(ScanCache, AFileChangedTooRecentlyIsNotCached) {
+  auto a = files.WriteFile("a", kHead + "same tail");
+  auto b = files.WriteFile("b", kHead + "same tail");
+  for (const auto& path : {a, b}) SetModified(path, {std::time(nullptr) + 3600, 0});
+  EXPECT_EQ(Scan(files.Path()), (G{{a, b}}));
+  EXPECT_TRUE(AppData().FindFileHash(KeyOf(a)).empty());
+  EXPECT_TRUE(AppData().FindFileHash(KeyOf(b)).empty());
+}
+
+TEST_F(ScanCache, SwitchedOffTheCacheIsNotRead) {
+  auto a = files.WriteFile("a", kHead + "one tail");
+  auto b = files.WriteFile("b", kHead + "two tail");
+  const std::string planted(64, 'c');
+  AppData().SaveFileHashes({{KeyOf(a), planted}, {KeyOf(b), planted}});
   auto c = ConfigFor({files.Path()});
   c.CacheFileInfo = false;
   RunScan(engine, 0, c);
-  EXPECT_EQ(GroupNames(engine), (G{{a, b}}));
-  EXPECT_TRUE(AppData().FindFileHash(a, 4099, TDateTime{}).empty());
-  struct stat st {};
-  ASSERT_EQ(stat(a.c_str(), &st), 0);
-  EXPECT_TRUE(AppData().FindFileHash(a, st.st_size, TDateTime::FromTimespec(st.st_mtim)).empty());
+  EXPECT_TRUE(GroupNames(engine).empty());
 }
 
 TEST_F(ScanCache, UnusableCacheScansOn) {
   // A regular file where the cache's folder should be: no one can create it.
   auto blocker = cache_dir.WriteFile("not-a-folder", "x");
   EXPECT_FALSE(AppData().SetDatabase(blocker + "/cache.data"));
-  const std::string head(4096, 'h');
-  auto a = files.WriteFile("a", head + "x");
-  auto b = files.WriteFile("b", head + "x");
-  EXPECT_EQ(Scan(), (G{{a, b}}));
+  auto a = files.WriteFile("a", kHead + "x");
+  auto b = files.WriteFile("b", kHead + "x");
+  EXPECT_EQ(Scan(files.Path()), (G{{a, b}}));
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ TEST_F(SettingsStoreTest, NoFileGivesTheDefaultsAndWritesNothing) {
   settings.LoadSettings();
   const TSettings def = DefaultSettings();
   EXPECT_TRUE(settings.CheckForUpdates());
+  EXPECT_TRUE(settings.VerifyFileContents());
   EXPECT_TRUE(settings.SkipTrash());
   EXPECT_FALSE(settings.SkipZeroSize());
   EXPECT_EQ(settings.LoggingLevel(), 3);
@@ -176,6 +177,7 @@ TEST_F(SettingsStoreTest, EveryFieldRoundTripsAndUnknownEntriesSurvive) {
   EXPECT_EQ(second.ScanMode(), 2);
   EXPECT_TRUE(second.SkipZeroSize());
   EXPECT_FALSE(second.SkipTrash());
+  EXPECT_FALSE(second.VerifyFileContents());
   EXPECT_EQ(second.SaveResultsDirectory(), "/srv/results dir ");
   EXPECT_EQ(second.ScanSettings().FMinFileSizeValue, 0.75f);
   EXPECT_EQ(second.IgnoreList(), (std::vector<std::string>{"/proc/", "*/node_modules"}));
