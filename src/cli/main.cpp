@@ -6,19 +6,19 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/startup.h"
 #include "cli/scan_command.h"
 #include "cli/select_and_act.h"
 #include "engine/app_data.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
-#include "services/startup.h"
 #include "services/product_name.h"
 
 int main(int argc, char** argv) {
   using nrv::cli::TScanOptions;
-  CLI::App app{std::string(nrv::kProductName) +
-                   " finds duplicate files and helps remove them safely.",
-               "norvalis-cli"};
+  CLI::App app{
+      std::string(nrv::kProductName) + " finds duplicate files and helps remove them safely.",
+      "norvalis-cli"};
   app.set_version_flag("--version", std::string(nrv::kProductName) + " " + nrv::kProductVersion);
   app.require_subcommand(0, 1);
 
@@ -43,12 +43,15 @@ int main(int argc, char** argv) {
   scan->add_flag("--skip-zero", o.skip_zero, "Skip empty files");
   scan->add_flag("--skip-hardlinks", o.skip_hardlinks, "Skip files with more than one name");
   scan->add_flag("--skip-temporary", o.skip_temporary, "Skip temporary files and folders");
-  scan->add_flag("--skip-mount-points", o.skip_mount_points, "Do not enter other mounted file systems");
+  scan->add_flag("--skip-mount-points", o.skip_mount_points,
+                 "Do not enter other mounted file systems");
   scan->add_flag("--skip-compressed", o.skip_compressed, "Skip compressed files");
   scan->add_flag("--scan-trash", o.scan_trash, "Scan trash folders too");
-  scan->add_flag("--scan-system", o.scan_system, "Scan system and application folders and special files");
+  scan->add_flag("--scan-system", o.scan_system,
+                 "Scan system and application folders and special files");
   scan->add_flag("--match-name", o.match_name, "Duplicates must also have the same name");
-  scan->add_flag("--match-extension", o.match_extension, "Duplicates must also have the same extension");
+  scan->add_flag("--match-extension", o.match_extension,
+                 "Duplicates must also have the same extension");
   scan->add_flag("--no-cache", o.no_cache, "Neither read nor write the checksum cache");
   scan->add_option("--cache", o.cache_file, "Use another checksum cache database");
   scan->add_option("--format", o.format, "text | json")->check(CLI::IsMember({"text", "json"}));
