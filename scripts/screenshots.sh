@@ -4,12 +4,13 @@
 # 200 % scaling (en-200/). Every picture is 920 × 600 logical pixels.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=$(scripts/build.sh)
-cmake --build "$dir" --target norvalis_screenshots >/dev/null
+dir=$(scripts/build.sh --quiet)
 shots="$dir/screenshots"
 rm -rf "$shots"
 tool="$dir/tests/norvalis_screenshots"
 export QT_QPA_PLATFORM=offscreen
-"$tool" "$shots/en" en
-"$tool" "$shots/de" de
-QT_SCALE_FACTOR=2 "$tool" "$shots/en-200" en
+# The offscreen platform says which window calls it cannot carry out; that is noise here.
+quiet_platform() { grep -v "This plugin does not support" >&2 || true; }
+"$tool" "$shots/en" en 2> >(quiet_platform)
+"$tool" "$shots/de" de 2> >(quiet_platform)
+QT_SCALE_FACTOR=2 "$tool" "$shots/en-200" en 2> >(quiet_platform)

@@ -38,6 +38,8 @@ THeaderBand::THeaderBand(QWidget* parent) : QWidget(parent) {
     tab->setObjectName(QString("cbStep%1").arg(i + 1));
     tab->setProperty("tag", i + 1);
     tab->setCursor(Qt::PointingHandCursor);
+    // Reached with Tab; a click does not leave the focus mark on the tab.
+    tab->setFocusPolicy(Qt::TabFocus);
     tab->setFixedHeight(42);
     connect(tab, &QPushButton::clicked, this, [this, i] { emit StepClicked(i + 1); });
     FStepButtons[static_cast<size_t>(i)] = tab;
