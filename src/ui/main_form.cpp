@@ -144,14 +144,6 @@ TnrvMainForm::~TnrvMainForm() {
   ScanEngine().SetMainThreadPost(nullptr);
 }
 
-void TnrvMainForm::OnGuiThread(std::function<void()> work) {
-  if (OnMainThread()) {
-    work();
-    return;
-  }
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
-}
-
 void TnrvMainForm::Subscribe() {
   // Each handler holds the guard, not the window: a message that arrives on
   // the scan thread is queued and runs only if the window still exists then.
@@ -418,6 +410,8 @@ void TnrvMainForm::OnOptionsClicked() {
   HideHint();
   TOptionsMenu* menu = pmHelp;
   QWidget* button = header_->OptionsButton();
+  // Translated first, so that the menu's width is known when it is placed.
+  TranslateMenuItems(menu);
   menu->popup(
       button->mapToGlobal(QPoint(button->width() - menu->sizeHint().width(), button->height())));
 }

@@ -92,14 +92,11 @@ class TnrvMainForm : public QMainWindow {
   void ShowHintFor(QWidget* control);
   void HideHint();
   void StopScanAndWait();
-  // Runs work on this window's thread: at once when called there, else queued.
-  void OnGuiThread(std::function<void()> work);
 
   int FCurrentStep = 1;
   bool FWasScanPerformed = false;
   int FPrevScanMode = 0;
   TScanProgressInfo FProgress;
-  TProgressInfo FLastProgress;
   int FPieProgress = 0;
   int FFadeRequests = 0;
   QPointer<QWidget> FLastHintControl;

@@ -1,22 +1,30 @@
 // The main window against its state table, with real scans of real folders.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
+#include "engine/message_bus.h"
+#include "engine/messages.h"
 #include "engine/scan_engine.h"
 #include "services/app_settings.h"
 #include "services/code_utils.h"
 #include "ui/bottom_band.h"
 #include "ui/header_band.h"
 #include "ui/main_form.h"
+#include "ui/options_menu.h"
 #include "ui/step1_page.h"
+#include "ui/widgets/balloon_hint.h"
 #include "ui/widgets/round_button.h"
 #include "ui_test_support.h"
 
@@ -185,6 +193,34 @@ TEST_F(MainFormTest, TheStartButtonCannotBePressedWhileTheScanStops) {
   EXPECT_FALSE(ScanEngine().IsScanRunning());
 }
 
+// The scan thread's last work (sorting, selection, the result-set message) is
+// done before its end is announced on this thread; until then the scan runs, so
+// the window cannot start a second scan that the first one's end would disturb.
+TEST_F(MainFormTest, AScanRunsUntilItsEndIsAnnouncedHere) {
+  Open(TreeWithDuplicates(dir_));
+  std::mutex m;
+  std::condition_variable cv;
+  bool results_sent = false;
+  const auto main_thread = std::this_thread::get_id();
+  // The scan thread's message, not the one InitializeScan sends on this thread.
+  auto id = MessageBus().Subscribe<TResultSetChanged>([&](const TResultSetChanged&) {
+    if (std::this_thread::get_id() == main_thread) return;
+    std::lock_guard lock(m);
+    results_sent = true;
+    cv.notify_all();
+  });
+  ClickStart();
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return results_sent; }));
+  }
+  MessageBus().Unsubscribe(id);
+  EXPECT_TRUE(ScanEngine().IsScanRunning()) << "no event has run: the end is not announced yet";
+  EXPECT_EQ(Start()->FillColors(), kBlueFill);
+  ASSERT_TRUE(ProcessUntil([&] { return Finished(); }));
+  ExpectState(kDoneFound);
+}
+
 TEST_F(MainFormTest, FirstScanTakesTheCommandLineFoldersAndTheStoredOnes) {
   const std::string given = dir_.MakeDir("given");
   const std::string stored = dir_.MakeDir("stored");
@@ -279,6 +315,67 @@ TEST_F(MainFormTest, ClosingAsksAfterTheSettingsAreWritten) {
 
   WhenModal([](QWidget* dialog) { ClickDialogButton(dialog, 1); });  // Yes
   EXPECT_TRUE(form_->close());
+}
+
+TEST_F(MainFormTest, BalloonHintsShowOnlyWithTipsOnAndGoWhenThePointerLeaves) {
+  Open(dir_.Path());
+  TBalloonHint* balloon = form_->Balloon();
+  QWidget* start = Start();
+  auto enter = [&] {
+    QEvent e(QEvent::Enter);
+    QCoreApplication::sendEvent(start, &e);
+  };
+  auto leave = [&] {
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(start, &e);
+  };
+  const bool tips = AppSettings().ShowTips();
+  AppSettings().SetShowTips(false);
+  enter();
+  EXPECT_FALSE(balloon->isVisible());
+  leave();
+
+  AppSettings().SetShowTips(true);
+  enter();
+  EXPECT_TRUE(balloon->isVisible());
+  EXPECT_EQ(balloon->Title(), "Start Scan");
+  EXPECT_EQ(balloon->Text(), "Click here to start scanning selected folders for duplicate files.");
+  leave();
+  EXPECT_FALSE(balloon->isVisible());
+  enter();
+  EXPECT_TRUE(balloon->isVisible()) << "back over the button, the balloon returns";
+  ClickStart();  // a click hides it as well (and starts a scan)
+  EXPECT_FALSE(balloon->isVisible());
+  AppSettings().SetShowTips(tips);
+}
+
+TEST_F(MainFormTest, TheTipsItemShowsAndTogglesTheSetting) {
+  Open(dir_.Path());
+  TOptionsMenu* menu = form_->OptionsMenu();
+  const bool tips = AppSettings().ShowTips();
+  emit menu->aboutToShow();
+  EXPECT_EQ(menu->miHelpTips->isChecked(), tips);
+  menu->miHelpTips->trigger();
+  EXPECT_EQ(AppSettings().ShowTips(), !tips);
+  emit menu->aboutToShow();
+  EXPECT_EQ(menu->miHelpTips->isChecked(), !tips);
+  EXPECT_TRUE(menu->miOnlineHelp->isVisible());
+  AppSettings().SetShowTips(tips);
+}
+
+TEST_F(MainFormTest, AScanWithoutFoldersIsRefusedWithAMessage) {
+  form_ = std::make_unique<TnrvMainForm>();  // nothing on the command line, nothing stored
+  form_->show();
+  ASSERT_TRUE(form_->Step1Page()->IncludeFolders().empty());
+  QString message;
+  WhenModal([&](QWidget* dialog) {
+    message = dialog->findChild<QLabel*>("txtBody")->text();
+    ClickDialogButton(dialog, 1);
+  });
+  ClickStart();
+  EXPECT_TRUE(message.startsWith("No folders added!")) << message.toStdString();
+  EXPECT_FALSE(ScanEngine().IsScanRunning());
+  ExpectState(kSetup);
 }
 
 }  // namespace
