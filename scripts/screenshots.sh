@@ -8,7 +8,14 @@ dir=$(scripts/build.sh --quiet)
 shots="$dir/screenshots"
 rm -rf "$shots"
 tool="$dir/tests/norvalis_screenshots"
-export QT_QPA_PLATFORM=offscreen
+mkdir -p "$shots"
+# A screen large enough for the window at 200 %, so that menus and balloons open
+# where they would on a real screen instead of being pushed inside a small one.
+cat >"$shots/offscreen.json" <<'JSON'
+{ "screens": [ { "name": "Screen", "x": 0, "y": 0, "width": 3840, "height": 2400,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }
+JSON
+export QT_QPA_PLATFORM="offscreen:configfile=$PWD/$shots/offscreen.json"
 # The offscreen platform says which window calls it cannot carry out; that is noise here.
 quiet_platform() { grep -v "This plugin does not support" >&2 || true; }
 "$tool" "$shots/en" en 2> >(quiet_platform)

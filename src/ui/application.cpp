@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QFont>
+#include <QIcon>
 #include <QStyleFactory>
 #include <exception>
 #include <string>
 
 #include "services/app_log.h"
+#include "ui/widgets/svg_pixmap.h"
 
 namespace nrv::ui {
 
@@ -33,6 +35,11 @@ void ApplyLook(QApplication& app) {
   font.setPixelSize(13);
   font.setStyleHint(QFont::SansSerif);
   app.setFont(font);
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    icon.addPixmap(SvgPixmap(":/images/logo.svg", {size, size}, 1.0));
+  }
+  app.setWindowIcon(icon);
   QFile sheet(":/style/norvalis.qss");
   if (sheet.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
 }

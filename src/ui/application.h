@@ -13,8 +13,9 @@ class TApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// The program's look: the Fusion style as the base, the DejaVu fonts and the
-// style sheet from the resources. Call before the first window is created.
+// The program's look: the Fusion style as the base, the DejaVu fonts, the
+// style sheet from the resources and the logo as the windows' icon. Call before the first window is
+// created.
 void ApplyLook(QApplication& app);
 
 }  // namespace nrv::ui

@@ -113,8 +113,10 @@ int main(int argc, char** argv) {
   }
   std::string home = (fs::temp_directory_path() / "nrv-shots-XXXXXX").string();
   if (!mkdtemp(home.data())) return 1;
-  for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+  for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                          "XDG_RUNTIME_DIR"}) {
     fs::create_directories(home + "/" + var);
+    fs::permissions(home + "/" + var, fs::perms::owner_all);  // as a runtime folder must be
     setenv(var, (home + "/" + var).c_str(), 1);
   }
   TApplication app(argc, argv);
@@ -163,6 +165,8 @@ int main(int argc, char** argv) {
     p.Status = TScanStatus::ssStopping;
     form.ShowProgress(p);
     Save(Grab(form), "3b-stopping");
+    WaitForScan(form);
+    form.HeaderBand()->RescanButton()->click();  // a whole scan again, for step 3
     WaitForScan(form);
 
     form.BottomBand()->StartButton()->click();  // GO FIX THEM!
@@ -222,6 +226,13 @@ int main(int argc, char** argv) {
     form.BottomBand()->StartButton()->click();
     WaitForScan(form);
     Save(Grab(form), "5-done-nothing-found");
+  }
+  {
+    // Started without folders, with none stored.
+    TnrvMainForm form;
+    form.show();
+    Settle();
+    Save(Grab(form), "1b-setup-without-folders");
   }
   CloseApplication();
   std::error_code ec;

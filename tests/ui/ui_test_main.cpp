@@ -15,9 +15,11 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   std::string home = (std::filesystem::temp_directory_path() / "nrv-ui-XXXXXX").string();
   if (!mkdtemp(home.data())) return 1;
-  for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+  for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                          "XDG_RUNTIME_DIR"}) {
     const std::string dir = home + "/" + var;
     std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
     setenv(var, dir.c_str(), 1);
   }
   nrv::ui::TApplication app(argc, argv);
