@@ -99,13 +99,24 @@ void TBottomBand::SetStartRunning(bool running) {
 }
 
 void TBottomBand::SetStartEnabled(bool enabled) {
+  // Disabling the focused button sends the focus elsewhere; it comes back with
+  // the button, so that the keyboard stays where the user left it.
+  if (!enabled && window()->focusWidget() == btnStartScan) refocus_start_ = true;
   btnStartScan->setEnabled(enabled);
   lbStartScanBtn->setEnabled(enabled);
+  if (enabled && refocus_start_) {
+    refocus_start_ = false;
+    btnStartScan->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void TBottomBand::SetStartVisible(bool visible) {
   btnStartScan->setVisible(visible);
   Arrange();
+}
+
+void TBottomBand::FocusFirstButton() {
+  (btnStartScan->isHidden() ? btnSelect : btnStartScan)->setFocus(Qt::OtherFocusReason);
 }
 
 void TBottomBand::SetResultButtonsVisible(bool visible, bool undo) {

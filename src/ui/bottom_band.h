@@ -25,6 +25,8 @@ class TBottomBand : public QWidget {
   void SetStartEnabled(bool enabled);
   void SetStartVisible(bool visible);
 
+  // Gives the focus to the start button, or in step 3 to the first result button.
+  void FocusFirstButton();
   // Shows the result buttons of step 3; the undo button only when `undo`.
   void SetResultButtonsVisible(bool visible, bool undo);
 
@@ -59,6 +61,7 @@ class TBottomBand : public QWidget {
   TRoundButton* btnUndo;
   QString status_;
   const char* start_label_ = "START SCAN";
+  bool refocus_start_ = false;
 };
 
 }  // namespace nrv::ui

@@ -242,8 +242,13 @@ void TnrvMainForm::SetCurrentStep(int step) {
     } else if (step == 2) {
       bottom_->SetStartLabel(running ? "STOP SCAN" : empty ? "GO BACK" : "GO FIX THEM!");
     }
+    // The focus stays in the bottom band when its buttons change places, rather
+    // than jumping to whatever comes next.
+    QWidget* focus = focusWidget();
+    const bool band_focus = focus && bottom_->isAncestorOf(focus);
     bottom_->SetStartVisible(step != 3);
     bottom_->SetResultButtonsVisible(step == 3, step == 3 && engine.SupportsUndo());
+    if (band_focus) bottom_->FocusFirstButton();
 
     if (step == 2) {
       step2_->SetVisibility(running, empty, FWasScanPerformed,
