@@ -98,9 +98,7 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
   connect(step2_, &TStep2Page::SaveScanClicked, this, [this] { SaveModeSettings(); });
   connect(pmHelp, &QMenu::aboutToShow, this, &TnrvMainForm::PreparePmHelp);
   connect(pmHelp->miHelpSettings, &QAction::triggered, this, [this] {
-    Fade(true);
-    ShowSettings();
-    Fade(false);
+    RunDimmed([] { ShowSettings(); });
     ScanEngine().UpdateScanSettings(step1_->ScanSettings());
   });
   connect(pmHelp->miAppUpdate, &QAction::triggered, this, [] { CheckForUpdates(true); });
@@ -404,6 +402,17 @@ void TnrvMainForm::Fade(bool enable) {
   // The live preview is ended while dimmed and refreshed after, once it exists.
 }
 
+void TnrvMainForm::RunDimmed(const std::function<void()>& show) {
+  Fade(true);
+  try {
+    show();
+  } catch (...) {
+    Fade(false);
+    throw;
+  }
+  Fade(false);
+}
+
 void TnrvMainForm::RemoveAllNow() {
   if (IsResultEmpty()) return;
   SetCurrentStep(3);
@@ -494,9 +503,8 @@ void TnrvMainForm::showEvent(QShowEvent* event) {
 void TnrvMainForm::OnStartupTimer() {
   TAppSettings& settings = AppSettings();
   if (settings.ShowWelcomeScreen()) {
-    Fade(true);
-    const int result = ShowWelcome();
-    Fade(false);
+    int result = 0;
+    RunDimmed([&] { result = ShowWelcome(); });
     if (result == 4) ShowQuickTips();
   }
   if (settings.CheckForUpdates()) CheckForUpdates(false);

@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "engine/message_bus.h"
@@ -92,6 +93,8 @@ class TnrvMainForm : public QMainWindow {
   void ShowHintFor(QWidget* control);
   void HideHint();
   void StopScanAndWait();
+  // Shows a modal window with this window dimmed, undimmed also when it fails.
+  void RunDimmed(const std::function<void()>& show);
 
   int FCurrentStep = 1;
   bool FWasScanPerformed = false;
