@@ -128,7 +128,8 @@ TEST_F(LanguageControllerTest, MissingFolderOffersEnglishOnly) {
 }
 
 TEST(GermanTranslationTest, ShippedFileSwitchesTranslateToGerman) {
-  const std::string folder = (fs::path(__FILE__).parent_path() / "../../Languages").string();
+  // From the build, not from __FILE__: a compiler cache may make that path relative.
+  const std::string folder = NORVALIS_SOURCE_LANGUAGES;
   TLanguageController c;
   c.SetLanguagesPath(folder);
   bool offered = false;

@@ -52,8 +52,12 @@ void TBalloonHint::ShowAt(QWidget* control, QPoint anchor, const QString& title,
   title_->setText(Unescape(title));
   text_->setText(Unescape(text));
   const QPoint point = control->mapToGlobal(anchor);
-  QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  if (QScreen* s = QGuiApplication::screenAt(point)) screen = s->availableGeometry();
+  QRect screen = control->window()->geometry();
+  if (QScreen* s = QGuiApplication::screenAt(point)) {
+    screen = s->availableGeometry();
+  } else if (QScreen* primary = QGuiApplication::primaryScreen()) {
+    screen = primary->availableGeometry();
+  }
 
   // Below the point when it lies in the upper half of its window and there is
   // room on the screen, else above it (the bottom band's buttons).
