@@ -80,7 +80,6 @@ class TStep2Page : public QWidget {
   QLabel* lbEmptyResult;
   QLabel* lbEmptyResultsNote;
   const char* stage_ = nullptr;
-  std::string unit_;
 };
 
 }  // namespace nrv::ui
