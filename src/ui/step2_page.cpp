@@ -238,6 +238,7 @@ void TStep2Page::RetranslateUi() {
   if (stage_) txtProgressInfo->setText(Tx(stage_));
   if (!txtRemaining->text().isEmpty()) lbRemaining->setText(Tx("Time remaining:"));
   ProgressPie->setAccessibleName(Tx("Scan progress"));
+  busy_->setAccessibleName(Tx("Working"));
 }
 
 void TStep2Page::FitNotice() {

@@ -7,7 +7,6 @@ namespace nrv::ui {
 TBusyIndicator::TBusyIndicator(QWidget* parent) : QWidget(parent) {
   setObjectName("BusyIndicator");
   setFixedSize(sizeHint());
-  setAccessibleName("Working");
   timer_.setInterval(60);
   connect(&timer_, &QTimer::timeout, this, [this] {
     angle_ = (angle_ + 30) % 360;
