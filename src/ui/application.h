@@ -14,8 +14,8 @@ class TApplication : public QApplication {
 };
 
 // The program's look: the Fusion style as the base, the DejaVu fonts, the
-// style sheet from the resources and the logo as the windows' icon. Call before the first window is
-// created.
+// style sheet from the resources and the logo as the windows' icon. Call
+// before the first window is created.
 void ApplyLook(QApplication& app);
 
 }  // namespace nrv::ui
