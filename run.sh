@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-dir=$(scripts/build.sh)
+dir=$(scripts/build.sh --quiet)
 if [ "${1:-}" = "--cli" ]; then
   shift
   exec "$dir/src/cli/norvalis-cli" "$@"

@@ -15,8 +15,10 @@ packages=(
   # command line
   libcli11-dev
   # desktop program (Qt 6 Widgets) and what it needs to configure and run offscreen
-  qt6-base-dev qt6-charts-dev libgl-dev libglx-dev libopengl-dev libvulkan-dev
+  qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libglx-dev libopengl-dev libvulkan-dev
   libxkbcommon-dev qt6-qpa-plugins
+  # the window's fonts
+  fonts-dejavu-core
 )
 
 for group in "$@"; do

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/startup.h"
 #include "cli/scan_command.h"
 #include "cli/select_and_act.h"
 #include "engine/app_data.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
 #include "services/product_name.h"
-#include "services/startup.h"
 
 int main(int argc, char** argv) {
   using nrv::cli::TScanOptions;

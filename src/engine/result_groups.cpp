@@ -156,7 +156,11 @@ TResultStats TScanEngine::GetResultStats() {
 // --- sorting ---
 
 void TScanEngine::UpdateSort() {
-  SetStatus(TScanStatus::ssSorting, false);
+  // The sort at the end of a scan keeps the scan's status (neither sorting nor
+  // idle): the scan counts as running until its end is announced on the main
+  // thread, so no second scan can start while the first one's end is on its way.
+  const bool in_scan = IsScanRunning();
+  if (!in_scan) SetStatus(TScanStatus::ssSorting, false);
   Guarded("Failed to update sort", [&] {
     IScannerPtr scanner = GetScanner();
     if (!scanner) return;
@@ -182,7 +186,7 @@ void TScanEngine::UpdateSort() {
     std::stable_sort(sorted.begin(), sorted.end(), compare);
     FFilteredFiles.swap(sorted);
   });
-  SetStatus(TScanStatus::ssIdle, false);
+  if (!in_scan) SetStatus(TScanStatus::ssIdle, false);
 }
 
 void TScanEngine::SortResults(TSupportedAttribute attr, TSortOrder order) {

@@ -1,21 +1,28 @@
-#include <QApplication>
-
 #include <string>
 #include <vector>
 
-#include "services/startup.h"
-#include "ui/main_window.h"
+#include "app/startup.h"
+#include "engine/app_data.h"
+#include "ui/application.h"
+#include "ui/main_form.h"
+#include "ui/ui_text.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  nrv::ui::TApplication app(argc, argv);
+  // Qt has taken its own options out of argv by now.
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Language folder, command line, settings, log.
   nrv::StartApplication(args);
+  nrv::ui::InstallTranslator();
+  nrv::ui::ApplyLook(app);
   int rc = 0;
   {
-    nrv::ui::TMainWindow window;
+    nrv::ui::TnrvMainForm window;
+    nrv::OpenChecksumCache();
     window.show();
     rc = app.exec();
   }
   nrv::CloseApplication();
+  nrv::AppData().Close();
   return rc;
 }

@@ -1,4 +1,4 @@
-#include "services/startup.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform_test_support.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
 #include "services/language_controller.h"
-#include "platform_test_support.h"
 
 namespace nrv {
 namespace {

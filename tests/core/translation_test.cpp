@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
-#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -130,12 +128,8 @@ TEST_F(LanguageControllerTest, MissingFolderOffersEnglishOnly) {
 }
 
 TEST(GermanTranslationTest, ShippedFileSwitchesTranslateToGerman) {
-  // __FILE__ may be relative to the build folder (a compiler cache's base
-  // folder); under ctest the test data path names the source tree.
-  const char* data = std::getenv("NORVALIS_TEST_DATA");
-  const fs::path root = data ? fs::path(data).parent_path().parent_path()
-                             : fs::path(__FILE__).parent_path() / "../..";
-  const std::string folder = (root / "Languages").string();
+  // From the build, not from __FILE__: a compiler cache may make that path relative.
+  const std::string folder = NORVALIS_SOURCE_LANGUAGES;
   TLanguageController c;
   c.SetLanguagesPath(folder);
   bool offered = false;

@@ -21,6 +21,11 @@ struct TStartupOptions {
 // and the log line "Starting application". `args` leaves out the program name.
 void StartApplication(const std::vector<std::string>& args, const TStartupOptions& options = {});
 
+// Opens the checksum cache at its default place (the window's start-up does this
+// after the window exists; a cache that cannot be opened is logged and scans
+// then read every file).
+void OpenChecksumCache();
+
 // Writes "Application closed" and flushes the log. The settings are not saved
 // here: the window saves them when it closes.
 void CloseApplication();

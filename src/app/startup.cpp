@@ -1,10 +1,11 @@
-#include "services/startup.h"
+#include "app/startup.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
 #include "build_config.h"
+#include "engine/app_data.h"
 #include "scanners/register_scan_modes.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
@@ -45,6 +46,10 @@ void StartApplication(const std::vector<std::string>& args, const TStartupOption
   AppLog().Initialize(settings.LogDirectory(), settings.LoggingMaxDays(),
                       static_cast<TLogLevel>(level));
   AppLog().WriteLog("Starting application", 3);
+}
+
+void OpenChecksumCache() {
+  AppData().SetDatabase(TAppDataModule::DefaultDatabasePath());
 }
 
 void CloseApplication() {

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Renders the main window in each of its states, and the dialogs, to PNG files
+# under build/screenshots/: in English (en/), in German (de/) and in English at
+# 200 % scaling (en-200/). Every picture is 920 × 600 logical pixels.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=$(scripts/build.sh --quiet)
+shots="$dir/screenshots"
+rm -rf "$shots"
+tool="$dir/tests/norvalis_screenshots"
+mkdir -p "$shots"
+# A screen large enough for the window at 200 %, so that menus and balloons open
+# where they would on a real screen instead of being pushed inside a small one.
+cat >"$shots/offscreen.json" <<'JSON'
+{ "screens": [ { "name": "Screen", "x": 0, "y": 0, "width": 3840, "height": 2400,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }
+JSON
+export QT_QPA_PLATFORM="offscreen:configfile=$PWD/$shots/offscreen.json"
+# The offscreen platform says which window calls it cannot carry out; that is noise here.
+quiet_platform() { grep -v "This plugin does not support" >&2 || true; }
+"$tool" "$shots/en" en 2> >(quiet_platform)
+"$tool" "$shots/de" de 2> >(quiet_platform)
+QT_SCALE_FACTOR=2 "$tool" "$shots/en-200" en 2> >(quiet_platform)

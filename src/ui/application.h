@@ -1,0 +1,21 @@
+#pragma once
+#include <QApplication>
+
+namespace nrv::ui {
+
+// The program's application object. An exception that no window caught is
+// written to the log ("AppException: " and the class of the object whose
+// event raised it) and the program goes on; no message is shown.
+class TApplication : public QApplication {
+  Q_OBJECT
+ public:
+  TApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The program's look: the Fusion style as the base, the DejaVu fonts, the
+// style sheet from the resources and the logo as the windows' icon. Call
+// before the first window is created.
+void ApplyLook(QApplication& app);
+
+}  // namespace nrv::ui

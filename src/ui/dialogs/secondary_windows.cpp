@@ -1,0 +1,20 @@
+#include "ui/dialogs/secondary_windows.h"
+
+namespace nrv::ui {
+
+bool IsAvailable(TSecondaryWindow) {
+  return false;
+}
+
+int ShowWelcome() {
+  return 0;
+}
+
+void ShowQuickTips() {}
+void ShowSettings() {}
+void ShowAbout() {}
+void CheckForUpdates(bool) {}
+void RunAssistant() {}
+void RunWizard() {}
+
+}  // namespace nrv::ui

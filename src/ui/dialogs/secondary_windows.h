@@ -1,0 +1,23 @@
+#pragma once
+
+namespace nrv::ui {
+
+// The windows the main window opens that are not built yet: the settings
+// dialog, the welcome window with its quick tips, the about box, the update
+// check, the wizard and the assistant. The main window already calls them at
+// the right moments; each does nothing until its window exists, and
+// IsAvailable tells the options menu which items work.
+enum class TSecondaryWindow { swSettings, swUpdate, swAbout, swAssistant, swWizard };
+
+bool IsAvailable(TSecondaryWindow window);
+// The welcome window's result: 4 when the user asked to see the quick tips.
+int ShowWelcome();
+void ShowQuickTips();
+void ShowSettings();
+void ShowAbout();
+// `interactive`: the update window shows even when there is nothing new.
+void CheckForUpdates(bool interactive);
+void RunAssistant();
+void RunWizard();
+
+}  // namespace nrv::ui

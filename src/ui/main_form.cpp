@@ -1,0 +1,555 @@
+#include "ui/main_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QThread>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "engine/messages.h"
+#include "engine/scan_engine.h"
+#include "services/app_log.h"
+#include "services/app_settings.h"
+#include "services/product_info.h"
+#include "ui/bottom_band.h"
+#include "ui/dialogs/app_dialog.h"
+#include "ui/dialogs/secondary_windows.h"
+#include "ui/header_band.h"
+#include "ui/options_menu.h"
+#include "ui/progress_texts.h"
+#include "ui/shell_open.h"
+#include "ui/step1_page.h"
+#include "ui/step2_page.h"
+#include "ui/step3_page.h"
+#include "ui/ui_text.h"
+#include "ui/widgets/balloon_hint.h"
+#include "ui/widgets/fade_rect.h"
+#include "ui/widgets/round_button.h"
+
+namespace nrv::ui {
+
+// Lets queued calls from other threads find out, on the window's thread,
+// whether the window still exists. Only the window's thread reads or writes it.
+struct TnrvMainForm::TGuard {
+  TnrvMainForm* form = nullptr;
+};
+
+namespace {
+
+constexpr int kMinWidth = 920;
+constexpr int kMinHeight = 600;
+
+bool OnMainThread() {
+  return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+QString PathText(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+}  // namespace
+
+TnrvMainForm::TnrvMainForm(QWidget* parent)
+    : QMainWindow(parent), guard_(std::make_shared<TGuard>()) {
+  guard_->form = this;
+  setObjectName("nrvMainForm");
+  AppLog().WriteLog(TitleLine(), 3);
+
+  auto* central = new QWidget(this);
+  central->setObjectName("rectMain");
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  header_ = new THeaderBand(central);
+  tcMain = new QStackedWidget(central);
+  tcMain->setObjectName("tcMain");
+  step1_ = new TStep1Page;
+  step2_ = new TStep2Page;
+  step3_ = new TStep3Page;
+  const char* pageNames[] = {"tiStep1", "tiStep2", "tiStep3"};
+  QWidget* pages[] = {step1_, step2_, step3_};
+  for (int i = 0; i < 3; ++i) {
+    auto* tab = new QWidget;
+    tab->setObjectName(pageNames[i]);
+    auto* fill = new QVBoxLayout(tab);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(pages[i]);
+    tcMain->addWidget(tab);
+  }
+  bottom_ = new TBottomBand(central);
+  column->addWidget(header_);
+  column->addWidget(tcMain, 1);
+  column->addWidget(bottom_);
+  setCentralWidget(central);
+
+  pmHelp = new TOptionsMenu(this);
+  balloon_ = new TBalloonHint(this);
+  FadeRect = new TFadeRect(this);
+
+  connect(header_, &THeaderBand::StepClicked, this, &TnrvMainForm::OnStepClicked);
+  connect(header_->RescanButton(), &QPushButton::clicked, this, [this] { RunScan(); });
+  connect(header_->OptionsButton(), &TRoundButton::clicked, this, &TnrvMainForm::OnOptionsClicked);
+  connect(bottom_, &TBottomBand::StartClicked, this, &TnrvMainForm::OnStartClicked);
+  connect(step2_, &TStep2Page::AssistantClicked, this, [] { RunAssistant(); });
+  connect(step2_, &TStep2Page::RemoveAllNowClicked, this, &TnrvMainForm::RemoveAllNow);
+  connect(step2_, &TStep2Page::SaveScanClicked, this, [this] { SaveModeSettings(); });
+  connect(pmHelp, &QMenu::aboutToShow, this, &TnrvMainForm::PreparePmHelp);
+  connect(pmHelp->miHelpSettings, &QAction::triggered, this, [this] {
+    RunDimmed([] { ShowSettings(); });
+    ScanEngine().UpdateScanSettings(step1_->ScanSettings());
+  });
+  connect(pmHelp->miAppUpdate, &QAction::triggered, this, [] { CheckForUpdates(true); });
+  connect(pmHelp->miHelpAbout, &QAction::triggered, this, [] { ShowAbout(); });
+  connect(pmHelp->miHelpAssistant, &QAction::triggered, this, [] { RunAssistant(); });
+  connect(pmHelp->miHelpWizard, &QAction::triggered, this, [] { RunWizard(); });
+  connect(pmHelp->miHelpTips, &QAction::triggered, this,
+          [] { AppSettings().SetShowTips(!AppSettings().ShowTips()); });
+  connect(pmHelp->miOnlineHelp, &QAction::triggered, this, [] { OpenDocument(HelpUrl()); });
+  connect(pmHelp->miHelpGuide, &QAction::triggered, this, &TnrvMainForm::OpenQuickStartGuide);
+
+  for (QWidget* w : {static_cast<QWidget*>(header_->OptionsButton()),
+                     static_cast<QWidget*>(bottom_->StartButton())}) {
+    w->installEventFilter(this);
+  }
+
+  StartupTimer.setSingleShot(true);
+  StartupTimer.setInterval(100);
+  connect(&StartupTimer, &QTimer::timeout, this, &TnrvMainForm::OnStartupTimer);
+  ProgressTimer_.setInterval(500);
+  connect(&ProgressTimer_, &QTimer::timeout, this, &TnrvMainForm::OnProgressTimer);
+
+  // The end of a scan is handled on this thread, in the order it was posted.
+  ScanEngine().SetMainThreadPost([](std::function<void()> work) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+  });
+
+  OnChangeScanMode();
+  setMinimumSize(kMinWidth, kMinHeight);
+  resize(kMinWidth, kMinHeight);
+  setWindowTitle(QString::fromStdString(TitleLine()));
+  SetCurrentStep(1);
+  Subscribe();
+  bottom_->StartButton()->setFocus();
+}
+
+TnrvMainForm::~TnrvMainForm() {
+  Unsubscribe();
+  guard_->form = nullptr;
+  StopScanAndWait();
+  ScanEngine().SetMainThreadPost(nullptr);
+}
+
+void TnrvMainForm::Subscribe() {
+  // Each handler holds the guard, not the window: a message that arrives on
+  // the scan thread is queued and runs only if the window still exists then.
+  std::shared_ptr<TGuard> guard = guard_;
+  auto deliver = [guard](auto call) {
+    auto run = [guard, call] {
+      if (guard->form) call(guard->form);
+    };
+    if (OnMainThread()) {
+      run();
+    } else {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), run, Qt::QueuedConnection);
+    }
+  };
+  TMessageBus& bus = MessageBus();
+  subscriptions_.push_back(
+      bus.Subscribe<TChangeScanModeMessage>([deliver](const TChangeScanModeMessage& m) {
+        if (m.Event == TChangeScanModeEvent::csmAfter) {
+          deliver([](TnrvMainForm* f) { f->OnChangeScanMode(); });
+        }
+      }));
+  subscriptions_.push_back(
+      bus.Subscribe<TScanStatusMessage>([deliver](const TScanStatusMessage& m) {
+        deliver([s = m.Status](TnrvMainForm* f) { f->OnScanStatus(s); });
+      }));
+  subscriptions_.push_back(bus.Subscribe<TResultSetChanged>([deliver](const TResultSetChanged&) {
+    deliver([](TnrvMainForm* f) { f->OnResultSetChanged(); });
+  }));
+  subscriptions_.push_back(bus.Subscribe<TSelectionChanged>([deliver](const TSelectionChanged&) {
+    deliver([](TnrvMainForm* f) { f->OnSelectionChanged(); });
+  }));
+  subscriptions_.push_back(bus.Subscribe<TAppDialogNotify>([deliver](const TAppDialogNotify& m) {
+    deliver([has = m.Sender != nullptr](TnrvMainForm* f) { f->OnAppDialogNotify(has); });
+  }));
+  subscriptions_.push_back(bus.Subscribe<TWindowStateChanged>([](const TWindowStateChanged&) {
+    // The results grid reacts to the window's state; nothing to do before it exists.
+  }));
+}
+
+void TnrvMainForm::Unsubscribe() {
+  for (auto id : subscriptions_) MessageBus().Unsubscribe(id);
+  subscriptions_.clear();
+}
+
+void TnrvMainForm::OnChangeScanMode() {
+  // Until the scan setup offers the modes, every scan compares by SHA-256 (mode 0).
+  TScanEngine& engine = ScanEngine();
+  try {
+    if (engine.CurrentScanMode() != 0 || !engine.GetScanner()) engine.SetScanMode(0);
+    step1_->LoadModeSettings();
+    engine.UpdateScanSettings(step1_->ScanSettings());
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to change scan mode", e);
+  }
+  FPrevScanMode = engine.CurrentScanMode();
+}
+
+void TnrvMainForm::OnResultSetChanged() {
+  // The results grid refreshes here once it exists.
+}
+
+void TnrvMainForm::OnSelectionChanged() {
+  UpdateSelectionStatus();
+}
+
+void TnrvMainForm::OnAppDialogNotify(bool has_sender) {
+  Fade(has_sender);
+}
+
+void TnrvMainForm::SaveModeSettings() {
+  step1_->SaveModeSettings();
+}
+
+bool TnrvMainForm::IsResultEmpty() const {
+  TScanEngine& engine = ScanEngine();
+  return engine.GetFiles().empty() || engine.GetProgress().DuplicateFiles == 0;
+}
+
+void TnrvMainForm::SetCurrentStep(int step) {
+  try {
+    TScanEngine& engine = ScanEngine();
+    FCurrentStep = step;
+    header_->SetCurrentStep(step);
+    tcMain->setCurrentIndex(step - 1);
+    const TScannerFeatures features = engine.GetSupportedFeatures();
+    header_->Step1Controls()->setVisible(step == 1);
+    header_->Step2Controls()->setVisible(step == 2);
+    header_->Step3Controls()->setVisible(step == 3 &&
+                                         features.Contains(TScannerFeature::sfFileMask));
+
+    // The results are read only while no scan runs: the scan thread owns them.
+    const bool running = engine.IsScanRunning();
+    const bool empty = !running && IsResultEmpty();
+    if (step == 1) {
+      bottom_->SetStartLabel("START SCAN");
+    } else if (step == 2) {
+      bottom_->SetStartLabel(running ? "STOP SCAN" : empty ? "GO BACK" : "GO FIX THEM!");
+    }
+    // The focus stays in the bottom band when its buttons change places, rather
+    // than jumping to whatever comes next.
+    QWidget* focus = focusWidget();
+    const bool band_focus = focus && bottom_->isAncestorOf(focus);
+    bottom_->SetStartVisible(step != 3);
+    bottom_->SetResultButtonsVisible(step == 3, step == 3 && engine.SupportsUndo());
+    if (band_focus) bottom_->FocusFirstButton();
+
+    if (step == 2) {
+      step2_->SetVisibility(running, empty, FWasScanPerformed,
+                            features.Contains(TScannerFeature::sfWizard));
+      header_->RescanButton()->setEnabled(!running);
+      header_->ImportButton()->setEnabled(!running);
+      header_->OptionsButton()->setEnabled(!running);
+      bottom_->SetStartRunning(running);
+    }
+    UpdateSelectionStatus();
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to set current step", e);
+  }
+}
+
+void TnrvMainForm::OnStepClicked(int step) {
+  if (ScanEngine().IsScanRunning()) return;
+  SetCurrentStep(step);
+}
+
+void TnrvMainForm::OnStartClicked() {
+  HideHint();
+  TScanEngine& engine = ScanEngine();
+  if (engine.IsScanRunning()) {
+    engine.StopScan();
+  } else if (FCurrentStep == 2 && IsResultEmpty()) {
+    SetCurrentStep(1);
+  } else if (FCurrentStep == 1) {
+    RunScan();
+  } else {
+    SetCurrentStep(3);
+  }
+}
+
+void TnrvMainForm::RunScan() {
+  try {
+    FWasScanPerformed = false;
+    QCoreApplication::processEvents();
+    if (!step1_->ValidateSizeFilter() || !step1_->ValidateFolderLists()) {
+      throw std::runtime_error("the scan's input is not valid");
+    }
+    TScanEngine& engine = ScanEngine();
+    engine.InitializeScan(step1_->ScanSettings());
+    engine.StartScan();
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to start scan", e);
+  }
+}
+
+void TnrvMainForm::OnScanStatus(TScanStatus status) {
+  bottom_->SetStartEnabled(status != TScanStatus::ssStopping);
+  if (status == TScanStatus::ssStarted) {
+    // The stage text of the last scan would otherwise stand until the first tick.
+    step2_->ClearStage();
+    SetPieProgress(0);
+    SetCurrentStep(2);
+    SetStatusText({});
+    bottom_->SetInfoText({});
+    step2_->SetRemaining({});
+    ProgressTimer_.start();
+  } else if (status == TScanStatus::ssFinished) {
+    if (AppSettings().AutoSaveResults()) {
+      SaveModeSettings();
+      // The automatic save of the results as the last scan comes with saved scans.
+    }
+    step2_->ShowSummary(ScanEngine().GetProgress());
+    ProgressTimer_.stop();
+    FWasScanPerformed = true;
+    SetPieProgress(100);
+    SetCurrentStep(2);
+    SetStatusText({});
+    step2_->update();
+  }
+}
+
+void TnrvMainForm::OnProgressTimer() {
+  if (!ProgressTimer_.isActive()) return;
+  ProgressTimer_.stop();
+  try {
+    FProgress = ScanEngine().GetProgress();
+    ShowProgress(FProgress);
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to show the scan progress", e);
+  }
+  ProgressTimer_.start();
+}
+
+void TnrvMainForm::ShowProgress(const TScanProgressInfo& p) {
+  const QString counts =
+      FillCounts(Tx("%d out of %d files skipped"), {p.SkippedFiles, p.TotalFiles});
+  switch (p.Status) {
+    case TScanStatus::ssScanFolders:
+      step2_->SetStage("SCANNING");
+      SetStatusText(Tx("Scanning") + ": (" + counts + ") " + PathText(p.CurrentPath));
+      bottom_->SetInfoText(FormatSpan(p.Elapsed));
+      break;
+    case TScanStatus::ssProcessing:
+      step2_->SetStage("PROCESSING");
+      SetStatusText(Tx("Processing") + ": (" + counts + ") " + PathText(p.CurrentPath));
+      SetPieProgress(p.Progress);
+      bottom_->SetInfoText(FormatSpan(p.Elapsed));
+      step2_->SetRemaining(p.Remaining.count() > 0 ? FormatSpan(p.Remaining) : QString());
+      break;
+    case TScanStatus::ssStopping:
+      step2_->SetStage("STOPPING");
+      SetStatusText(Tx("Stopping") + "...");
+      SetPieProgress(p.Progress);
+      bottom_->SetInfoText(FormatSpan(p.Elapsed));
+      step2_->SetRemaining({});
+      break;
+    case TScanStatus::ssFinishing:
+      step2_->SetStage("FINISHING SCAN");
+      SetStatusText(Tx("Finishing") + "...");
+      SetPieProgress(p.Progress);
+      bottom_->SetInfoText(FormatSpan(p.Elapsed));
+      step2_->SetRemaining({});
+      break;
+    default:
+      break;
+  }
+}
+
+void TnrvMainForm::SetPieProgress(float percent) {
+  const int whole = static_cast<int>(std::trunc(percent));
+  if (whole == FPieProgress && percent != 0.0f && percent != 100.0f) return;
+  if (!step2_->HasStage()) step2_->SetStage("SCANNING");
+  step2_->DrawPie(whole, percent);
+  FPieProgress = whole;
+}
+
+void TnrvMainForm::UpdateSelectionStatus() {
+  if (FCurrentStep != 3) {
+    SetStatusText({});
+    return;
+  }
+  // The grid's rows come with the results grid; until then they are the shown results.
+  TScanEngine& engine = ScanEngine();
+  const int rows = static_cast<int>(engine.GetFiles().size());
+  SetStatusText(FillCounts(Tx("%d of %d items selected"), {engine.GetSelectionInfo().Count, rows}));
+}
+
+QString TnrvMainForm::StatusText() const {
+  return bottom_->StatusText();
+}
+
+void TnrvMainForm::SetStatusText(const QString& text) {
+  bottom_->SetStatusText(text);
+}
+
+void TnrvMainForm::Fade(bool enable) {
+  FFadeRequests = std::max(0, FFadeRequests + (enable ? 1 : -1));
+  FadeRect->setVisible(FFadeRequests > 0);
+  // The live preview is ended while dimmed and refreshed after, once it exists.
+}
+
+void TnrvMainForm::RunDimmed(const std::function<void()>& show) {
+  Fade(true);
+  try {
+    show();
+  } catch (...) {
+    Fade(false);
+    throw;
+  }
+  Fade(false);
+}
+
+void TnrvMainForm::RemoveAllNow() {
+  if (IsResultEmpty()) return;
+  SetCurrentStep(3);
+  QCoreApplication::processEvents();
+  // The delete command of the result commands starts here once it exists.
+}
+
+void TnrvMainForm::OnOptionsClicked() {
+  HideHint();
+  TOptionsMenu* menu = pmHelp;
+  QWidget* button = header_->OptionsButton();
+  // Translated first, so that the menu's width is known when it is placed.
+  TranslateMenuItems(menu);
+  menu->popup(
+      button->mapToGlobal(QPoint(button->width() - menu->sizeHint().width(), button->height())));
+}
+
+void TnrvMainForm::PreparePmHelp() {
+  try {
+    TranslateMenuItems(pmHelp);
+    TScanEngine& engine = ScanEngine();
+    const bool wizard = engine.GetSupportedFeatures().Contains(TScannerFeature::sfWizard);
+    const bool running = engine.IsScanRunning();
+    // Items whose windows are not built yet stay out of the menu until they are.
+    pmHelp->miHelpWizard->setVisible(FCurrentStep == 1 && IsAvailable(TSecondaryWindow::swWizard));
+    pmHelp->miHelpWizard->setEnabled(wizard && IsAvailable(TSecondaryWindow::swWizard));
+    pmHelp->miHelpAssistant->setVisible(FCurrentStep != 1 &&
+                                        IsAvailable(TSecondaryWindow::swAssistant));
+    pmHelp->miHelpAssistant->setEnabled(wizard && !running && FWasScanPerformed &&
+                                        !IsResultEmpty() &&
+                                        IsAvailable(TSecondaryWindow::swAssistant));
+    pmHelp->miHelpTips->setChecked(AppSettings().ShowTips());
+    pmHelp->miHelpSettings->setVisible(IsAvailable(TSecondaryWindow::swSettings));
+    pmHelp->miAppUpdate->setVisible(IsAvailable(TSecondaryWindow::swUpdate));
+    pmHelp->miHelpAbout->setVisible(IsAvailable(TSecondaryWindow::swAbout));
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Error in pmHelpPopup", e);
+  }
+}
+
+void TnrvMainForm::OpenQuickStartGuide() {
+  const std::string name = IsPartnerEdition() ? "Hilfe.pdf" : "QuickStartGuide.pdf";
+  const std::string path = ProgramFolder() + name;
+  if (QFile::exists(PathText(path))) {
+    OpenFile(path);
+  } else {
+    OpenDocument(UserManualUrl());
+  }
+}
+
+void TnrvMainForm::ShowHintFor(QWidget* control) {
+  if (!AppSettings().ShowTips() || FLastHintControl == control) return;
+  FLastHintControl = control;
+  if (control == header_->OptionsButton()) {
+    balloon_->ShowAt(control, QPoint(5, control->height() - 5), Tx("Options && Settings"),
+                     Tx("Click here to configure Norvalis options and settings."));
+  } else if (control == bottom_->StartButton()) {
+    // Scan mode 12 (empty folders) has its own text once that mode exists.
+    const char* text = ScanEngine().CurrentScanMode() == 12
+                           ? "Click here to start searching for empty folders."
+                           : "Click here to start scanning selected folders for duplicate files.";
+    // The band is at the bottom: the balloon stands above the button.
+    balloon_->ShowAt(control, QPoint(control->width() / 2, 5), Tx("Start Scan"), Tx(text));
+  }
+}
+
+void TnrvMainForm::HideHint() {
+  balloon_->hide();
+  FLastHintControl = nullptr;
+}
+
+bool TnrvMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (auto* w = qobject_cast<QWidget*>(watched)) {
+    if (event->type() == QEvent::Enter) ShowHintFor(w);
+    if (event->type() == QEvent::Leave && FLastHintControl == w) HideHint();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TnrvMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (started_up_) return;
+  started_up_ = true;
+  StartupTimer.start();
+  if (AppSettings().MaximizeOnStartup()) showMaximized();
+}
+
+void TnrvMainForm::OnStartupTimer() {
+  TAppSettings& settings = AppSettings();
+  if (settings.ShowWelcomeScreen()) {
+    int result = 0;
+    RunDimmed([&] { result = ShowWelcome(); });
+    if (result == 4) ShowQuickTips();
+  }
+  if (settings.CheckForUpdates()) CheckForUpdates(false);
+}
+
+void TnrvMainForm::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    // Texts that depend on the state (the start button's label, the tabs) are
+    // set again from their English sources.
+    SetCurrentStep(FCurrentStep);
+    if (FProgress.Status != TScanStatus::ssIdle && ScanEngine().IsScanRunning()) {
+      ShowProgress(FProgress);
+    }
+  }
+  QMainWindow::changeEvent(event);
+}
+
+void TnrvMainForm::closeEvent(QCloseEvent* event) {
+  if (close_confirmed_) {
+    event->accept();
+    return;
+  }
+  SaveModeSettings();
+  AppSettings().SaveSettings();
+  const int answer = TAppDialog::ShowMsgDialog(TMsgDlgType::mtConfirmation,
+                                               "Are you sure you want to close the application?",
+                                               {"Yes", "No"}, 2);
+  if (answer != 1) {
+    event->ignore();
+    return;
+  }
+  close_confirmed_ = true;
+  StopScanAndWait();
+  event->accept();
+}
+
+void TnrvMainForm::StopScanAndWait() {
+  TScanEngine& engine = ScanEngine();
+  if (!engine.IsScanRunning()) return;
+  engine.StopScan();
+  // The scan's end is posted to this thread; let it arrive.
+  while (engine.IsScanRunning()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(5);
+  }
+}
+
+}  // namespace nrv::ui

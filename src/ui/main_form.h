@@ -1,0 +1,124 @@
+#pragma once
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "engine/message_bus.h"
+#include "engine/scan_records.h"
+
+class QStackedWidget;
+
+namespace nrv {
+struct TScanStatusMessage;
+}
+
+namespace nrv::ui {
+
+class TBalloonHint;
+class TBottomBand;
+class TFadeRect;
+class THeaderBand;
+class TOptionsMenu;
+class TStep1Page;
+class TStep2Page;
+class TStep3Page;
+
+// The program's main window. It leads through three steps (set up, scan,
+// resolve), starts and stops scans through the engine, and learns what
+// happened from the engine's messages and from polling its progress. It never
+// touches scan data while a scan runs.
+//
+// Threads: the engine announces some stages on its scan thread; those messages
+// are handed to this window's thread as queued calls. The end of a scan comes
+// through the engine's main-thread post, which this window installs.
+class TnrvMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TnrvMainForm(QWidget* parent = nullptr);
+  ~TnrvMainForm() override;
+
+  // Dims the window while at least one request is open; never below zero.
+  void Fade(bool enable);
+  int FadeRequests() const { return FFadeRequests; }
+  void SetCurrentStep(int step);
+  int CurrentStep() const { return FCurrentStep; }
+  void RunScan();
+  bool IsResultEmpty() const;
+  void SetPieProgress(float percent);
+  void UpdateSelectionStatus();
+  QString StatusText() const;
+  void SetStatusText(const QString& text);
+  bool WasScanPerformed() const { return FWasScanPerformed; }
+
+  // The step-1 page's operations the window needs before a scan and on closing.
+  void SaveModeSettings();
+
+  // One tick of the progress timer: shows the engine's progress.
+  void ShowProgress(const TScanProgressInfo& progress);
+
+  TBottomBand* BottomBand() const { return bottom_; }
+  THeaderBand* HeaderBand() const { return header_; }
+  TStep1Page* Step1Page() const { return step1_; }
+  TStep2Page* Step2Page() const { return step2_; }
+  TOptionsMenu* OptionsMenu() const { return pmHelp; }
+  TBalloonHint* Balloon() const { return balloon_; }
+  QTimer* ProgressTimer() { return &ProgressTimer_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct TGuard;
+
+  void Subscribe();
+  void Unsubscribe();
+  void OnChangeScanMode();
+  void OnScanStatus(TScanStatus status);
+  void OnResultSetChanged();
+  void OnSelectionChanged();
+  void OnAppDialogNotify(bool has_sender);
+  void OnProgressTimer();
+  void OnStartupTimer();
+  void OnStartClicked();
+  void OnStepClicked(int step);
+  void OnOptionsClicked();
+  void PreparePmHelp();
+  void OpenQuickStartGuide();
+  void RemoveAllNow();
+  void ShowHintFor(QWidget* control);
+  void HideHint();
+  void StopScanAndWait();
+  // Shows a modal window with this window dimmed, undimmed also when it fails.
+  void RunDimmed(const std::function<void()>& show);
+
+  int FCurrentStep = 1;
+  bool FWasScanPerformed = false;
+  int FPrevScanMode = 0;
+  TScanProgressInfo FProgress;
+  int FPieProgress = 0;
+  int FFadeRequests = 0;
+  QPointer<QWidget> FLastHintControl;
+  std::vector<TMessageBus::TSubscriptionId> subscriptions_;
+  std::shared_ptr<TGuard> guard_;
+
+  THeaderBand* header_;
+  QStackedWidget* tcMain;
+  TStep1Page* step1_;
+  TStep2Page* step2_;
+  TStep3Page* step3_;
+  TBottomBand* bottom_;
+  TFadeRect* FadeRect;
+  TOptionsMenu* pmHelp;
+  TBalloonHint* balloon_;
+  QTimer StartupTimer;
+  QTimer ProgressTimer_;
+  bool started_up_ = false;
+  bool close_confirmed_ = false;
+};
+
+}  // namespace nrv::ui

@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+
+namespace nrv::ui {
+
+// A time span as "hh:mm:ss"; whole days are left out (25 h 3 min 4 s shows as
+// 01:03:04), as the window has always shown it.
+QString FormatSpan(std::chrono::milliseconds span);
+
+// A count with its digits in groups of three separated by a space ("1 234 567").
+QString FormatCount(int64_t count);
+
+}  // namespace nrv::ui
+
+namespace nrv::ui {
+
+// Puts the numbers into the "%d" places of a (translated) text, in order. A
+// translation with other or fewer placeholders still shows, it cannot crash.
+QString FillCounts(const QString& format, std::initializer_list<int64_t> numbers);
+
+}  // namespace nrv::ui

@@ -1,0 +1,241 @@
+// Renders the main window in each of its states, and the dialogs, to PNG files
+// with the program's real look. Run through scripts/screenshots.sh.
+//   norvalis_screenshots OUTPUT_FOLDER LANGUAGE
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "app/startup.h"
+#include "engine/scan_engine.h"
+#include "services/app_settings.h"
+#include "services/language_controller.h"
+#include "ui/application.h"
+#include "ui/bottom_band.h"
+#include "ui/dialogs/app_dialog.h"
+#include "ui/header_band.h"
+#include "ui/main_form.h"
+#include "ui/options_menu.h"
+#include "ui/ui_text.h"
+#include "ui/widgets/balloon_hint.h"
+#include "ui/widgets/round_button.h"
+
+namespace fs = std::filesystem;
+using namespace nrv;
+using namespace nrv::ui;
+
+namespace {
+
+QString g_out;
+
+void Save(const QPixmap& pixmap, const char* name) {
+  const QString path = g_out + "/" + name + ".png";
+  if (!pixmap.save(path)) std::cerr << "cannot write " << path.toStdString() << "\n";
+  std::cout << path.toStdString() << "\n";
+}
+
+// Lays out what changed (and nothing else: a scan's queued messages wait).
+QPixmap Grab(QWidget& w) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  return w.grab();
+}
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+void WaitForScan(TnrvMainForm& form) {
+  while (ScanEngine().IsScanRunning() || !form.WasScanPerformed()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  Settle();
+}
+
+// The window with a top-level popup (dialog, menu, balloon) drawn where it stands.
+QPixmap WithPopup(QWidget& form, QWidget* popup) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QPixmap shot = Grab(form);
+  QPainter p(&shot);
+  const QPoint at = popup->mapToGlobal(QPoint(0, 0)) - form.mapToGlobal(QPoint(0, 0));
+  p.drawPixmap(at, popup->grab());
+  return shot;
+}
+
+void ShotOfDialog(TnrvMainForm& form, const char* name, std::function<int()> show) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [&, timer, name] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    Settle();
+    Save(WithPopup(form, modal), name);
+    static_cast<QDialog*>(modal)->done(TAppDialog::kClosedResult);
+  });
+  timer->start();
+  show();
+}
+
+std::string MakeTree(const fs::path& root, bool with_duplicates) {
+  fs::create_directories(root / "Holiday" / "Best");
+  auto write = [](const fs::path& p, size_t n, char c) {
+    std::ofstream(p, std::ios::binary) << std::string(n, c);
+  };
+  write(root / "Holiday" / "beach.jpg", 734003, 'a');
+  write(root / "Holiday" / "sunset.jpg", 402112, 'b');
+  write(root / "notes.txt", 911, 'n');
+  if (with_duplicates) {
+    write(root / "Holiday" / "Best" / "beach.jpg", 734003, 'a');
+    write(root / "beach (1).jpg", 734003, 'a');
+    write(root / "Holiday" / "Best" / "sunset.jpg", 402112, 'b');
+  }
+  return root.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: norvalis_screenshots OUTPUT_FOLDER LANGUAGE\n";
+    return 2;
+  }
+  std::string home = (fs::temp_directory_path() / "nrv-shots-XXXXXX").string();
+  if (!mkdtemp(home.data())) return 1;
+  for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                          "XDG_RUNTIME_DIR"}) {
+    fs::create_directories(home + "/" + var);
+    fs::permissions(home + "/" + var, fs::perms::owner_all);  // as a runtime folder must be
+    setenv(var, (home + "/" + var).c_str(), 1);
+  }
+  TApplication app(argc, argv);
+  g_out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(g_out);
+  const std::string dups = MakeTree(fs::path(home) / "Pictures", true);
+  const std::string unique = MakeTree(fs::path(home) / "Documents", false);
+
+  TStartupOptions options;
+  options.languages_folder = NORVALIS_SOURCE_LANGUAGES;
+  StartApplication({dups}, options);
+  InstallTranslator();
+  ApplyLook(app);
+  LanguageController().SetCurrentLanguage(argv[2]);
+  AppSettings().SetShowTips(true);
+
+  {
+    TnrvMainForm form;
+    form.show();
+    Settle();
+    Save(Grab(form), "1-setup");
+
+    form.SetCurrentStep(2);
+    Settle();
+    Save(Grab(form), "2-waiting");
+
+    // The live view: the scan is started for real; the figures shown are a
+    // fixed moment so that every picture is the same.
+    form.SetCurrentStep(1);
+    form.BottomBand()->StartButton()->click();
+    TScanProgressInfo p;
+    p.Status = TScanStatus::ssProcessing;
+    p.Progress = 42.7f;
+    p.TotalFiles = 12873;
+    p.SkippedFiles = 14;
+    p.CurrentPath = home + "/Pictures/Holiday/Best/beach.jpg";
+    p.Elapsed = std::chrono::seconds(83);
+    p.Remaining = std::chrono::seconds(112);
+    form.ShowProgress(p);
+    Save(Grab(form), "3-scanning");
+    WaitForScan(form);
+    Save(Grab(form), "4-done-duplicates-found");
+
+    form.HeaderBand()->RescanButton()->click();
+    form.BottomBand()->StartButton()->click();  // STOP SCAN
+    p.Status = TScanStatus::ssStopping;
+    form.ShowProgress(p);
+    Save(Grab(form), "3b-stopping");
+    WaitForScan(form);
+    form.HeaderBand()->RescanButton()->click();  // a whole scan again, for step 3
+    WaitForScan(form);
+
+    form.BottomBand()->StartButton()->click();  // GO FIX THEM!
+    Settle();
+    Save(Grab(form), "6-resolving");
+
+    form.SetCurrentStep(1);
+    Settle();
+    QWidget* start = form.BottomBand()->StartButton();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(start, &enter);
+    Settle();
+    Save(WithPopup(form, form.Balloon()), "7-balloon-hint");
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(start, &leave);
+
+    QMenu* menu = form.OptionsMenu();
+    QWidget* options_button = form.HeaderBand()->findChild<QWidget*>("btnTopRightMenu");
+    QMetaObject::invokeMethod(options_button, "click", Qt::QueuedConnection);
+    while (!menu->isVisible()) QCoreApplication::processEvents();
+    Settle();
+    Save(WithPopup(form, menu), "8-options-menu");
+    menu->hide();
+
+    ShotOfDialog(form, "9-dialog-close-confirmation", [] {
+      return TAppDialog::ShowMsgDialog(TMsgDlgType::mtConfirmation,
+                                       "Are you sure you want to close the application?",
+                                       {"Yes", "No"}, 2);
+    });
+    ShotOfDialog(form, "9-dialog-no-folders", [] {
+      return TAppDialog::ShowMsgDialog(
+          TMsgDlgType::mtInformation,
+          "No folders added! Please add the folders you want to scan to the Include to Scan "
+          "area and try again.\nYou can also use the Wizard to walk you through the process.",
+          {"OK"}, 1);
+    });
+    ShotOfDialog(form, "9-dialog-warning-with-check-box", [] {
+      TAppDialogCheckState state = TAppDialogCheckState::dcsUnchecked;
+      return TAppDialog::ShowDialogEx(
+          TMsgDlgType::mtWarning, "Some files could not be moved to the trash",
+          "3 of 120 files were left where they are. The log names each file and the reason.",
+          {"Retry", "Cancel"}, 1, "", state);
+    });
+    ShotOfDialog(form, "9-dialog-error", [] {
+      return TAppDialog::ShowMsgDialog(TMsgDlgType::mtError,
+                                       "Maximum file size must be greater than or equal to the "
+                                       "minimum file size. Please correct values in search filter.",
+                                       {"OK"}, 1);
+    });
+    form.SetCurrentStep(1);
+  }
+  {
+    AppSettings().ProcessCommandLine({unique});
+    TnrvMainForm form;
+    form.show();
+    Settle();
+    form.BottomBand()->StartButton()->click();
+    WaitForScan(form);
+    Save(Grab(form), "5-done-nothing-found");
+  }
+  {
+    // Started without folders, with none stored.
+    TnrvMainForm form;
+    form.show();
+    Settle();
+    Save(Grab(form), "1b-setup-without-folders");
+  }
+  CloseApplication();
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  return 0;
+}

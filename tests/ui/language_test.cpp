@@ -1,0 +1,50 @@
+// A change of language reaches the texts already on screen.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+
+#include "engine/scan_engine.h"
+#include "services/language_controller.h"
+#include "ui/bottom_band.h"
+#include "ui/header_band.h"
+#include "ui/main_form.h"
+#include "ui/options_menu.h"
+#include "ui_test_support.h"
+
+namespace nrv::ui::testing {
+namespace {
+
+TEST(LanguageTest, SwitchingToGermanChangesTheTextsOnScreen) {
+  ScanEngine().InitializeScan(TScanConfig{});
+  TnrvMainForm form;
+  form.show();
+  form.SetCurrentStep(2);
+  auto tips = [&] {
+    emit form.OptionsMenu()->aboutToShow();  // menus are translated when they open
+    return form.OptionsMenu()->miHelpTips->text();
+  };
+  auto notice = [&] { return form.findChild<QLabel*>("lbPleaseReturn")->text(); };
+  EXPECT_EQ(form.BottomBand()->StartLabel(), "GO BACK");
+  EXPECT_EQ(form.HeaderBand()->StepButton(2)->text(), "Step 2: Start Scan");
+  EXPECT_EQ(tips(), "Tips On");
+
+  LanguageController().SetCurrentLanguage("de");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.BottomBand()->StartLabel(), "ZURÜCK");
+  EXPECT_EQ(form.HeaderBand()->StepButton(2)->text(), "Schritt 2: Suche starten");
+  EXPECT_EQ(form.HeaderBand()->StepButton(1)->text(), "Schritt 1");
+  EXPECT_EQ(notice(), "BITTE ZU SCHRITT 1 ZURÜCKKEHREN");
+  EXPECT_EQ(form.findChild<QPushButton*>("btnStep2Rescan")->text(), "Neu suchen");
+  EXPECT_EQ(tips(), "Tipps anzeigen");
+
+  LanguageController().SetCurrentLanguage("en");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.BottomBand()->StartLabel(), "GO BACK");
+  EXPECT_EQ(notice(), "PLEASE RETURN TO STEP 1");
+  EXPECT_EQ(tips(), "Tips On") << "translated again from the English source";
+}
+
+}  // namespace
+}  // namespace nrv::ui::testing
