@@ -13,8 +13,9 @@ void AddScanFileOptions(CLI::App& command, TScanOptions& opts) {
                   "Write the results to FILE as FORMAT (txt, csv, html or xls), given as "
                   "FORMAT:FILE; repeat the option for more files")
       ->allow_extra_args(false);
-  command.add_flag("--export-selected", opts.export_selected,
-                   "Export only the checked files (after --select)");
+  command.add_flag(
+      "--export-selected", opts.export_selected,
+      "Export only the checked files (as the scan's pre-selection or --select left them)");
   command.add_option("--save-scan", opts.save_scan,
                      "Save the scan (settings and file list) to FILE for `import`");
 }
