@@ -60,14 +60,19 @@ class THtmlWriter : public TExportWriter {
  public:
   void Write(const TExportData& d, const std::string& file_name) override {
     TReplacingFile file(file_name);
-    std::string buffer = "\xFF\xFE";
-    auto line = [&](const std::string& text) {
-      AppendUtf16Le(buffer, text);
-      buffer.append("\r\0\n\0", 4);
-      if (buffer.size() >= (1u << 20)) {
-        file.Write(buffer);
-        buffer.clear();
-      }
+    file.Write("\xFF\xFE");
+    // Whole lines are collected as UTF-8 and written as UTF-16LE.
+    std::string text, wide;
+    auto flush = [&] {
+      wide.clear();
+      AppendUtf16Le(wide, text);
+      file.Write(wide);
+      text.clear();
+    };
+    auto line = [&](const std::string& s) {
+      text += s;
+      text += "\r\n";
+      if (text.size() >= (1u << 18)) flush();
     };
     const std::string title = Escaped(Translate("List of Duplicate Files"));
     auto bold = [&](const char* label) { return "<b>" + Escaped(Translate(label)) + ":</b> "; };
@@ -126,7 +131,7 @@ class THtmlWriter : public TExportWriter {
     line("</TABLE>");
     line("</body>");
     line("</html>");
-    file.Write(buffer);
+    flush();
     file.Commit();
   }
 };

@@ -17,31 +17,40 @@ constexpr size_t kLabelWidth = 35;
 // One row is one line: a line break or tab inside a name is shown as its
 // escape ("\n", "\t"), never as a break that would split the table.
 std::string CellText(const IFileInfoPtr& item, TSupportedAttribute attr) {
-  return EscapeControlChars(ExportCellText(item->GetAttributeValue(attr)));
+  std::string text = ExportCellText(item->GetAttributeValue(attr));
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  return plain ? text : EscapeControlChars(text);
 }
 
-// Builds the report line by line in UTF-16LE; every line ends with CR LF.
+// Builds the report line by line; the text is collected as UTF-8 and goes to
+// the file as UTF-16LE, every line ended by CR LF.
 class TUtf16Lines {
  public:
-  explicit TUtf16Lines(TReplacingFile& file) : file_(file) { buffer_ = "\xFF\xFE"; }
+  explicit TUtf16Lines(TReplacingFile& file) : file_(file) { file_.Write("\xFF\xFE"); }
   // Appends `text` padded with spaces to `width` characters.
   void Cell(const std::string& text, size_t width) {
-    AppendUtf16Le(buffer_, text);
-    for (size_t n = Utf16Length(text); n < width; ++n) buffer_.append(" \0", 2);
+    text_ += text;
+    const size_t n = Utf16Length(text);
+    if (n < width) text_.append(width - n, ' ');
   }
-  void Text(const std::string& text) { AppendUtf16Le(buffer_, text); }
+  void Text(const std::string& text) { text_ += text; }
   void EndLine() {
-    buffer_.append("\r\0\n\0", 4);
-    if (buffer_.size() >= (1u << 20)) Flush();
+    text_ += "\r\n";
+    if (text_.size() >= (1u << 18)) Flush();
   }
   void Flush() {
-    file_.Write(buffer_);
-    buffer_.clear();
+    wide_.clear();
+    AppendUtf16Le(wide_, text_);
+    file_.Write(wide_);
+    text_.clear();
   }
 
  private:
   TReplacingFile& file_;
-  std::string buffer_;
+  std::string text_;  // whole lines only, so no character is ever cut
+  std::string wide_;
 };
 
 class TTxtWriter : public TExportWriter {

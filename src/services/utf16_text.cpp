@@ -77,10 +77,34 @@ std::u16string ToUtf16(std::string_view utf8) {
 }
 
 void AppendUtf16Le(std::string& out, std::string_view utf8) {
-  ForEachUnit(utf8, [&](char16_t u) {
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-  });
+  // Every input byte gives at most one UTF-16 unit (a four-byte sequence two),
+  // so twice the input is room enough; ASCII, the bulk of any path, is copied
+  // without decoding.
+  const size_t start = out.size();
+  out.resize(start + 2 * utf8.size());
+  char* p = out.data() + start;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      *p++ = static_cast<char>(c);
+      *p++ = '\0';
+      ++i;
+      continue;
+    }
+    const char32_t cp = NextCodePoint(utf8, i);
+    auto put = [&](char32_t u) {
+      *p++ = static_cast<char>(u & 0xFF);
+      *p++ = static_cast<char>((u >> 8) & 0xFF);
+    };
+    if (cp < 0x10000) {
+      put(cp);
+    } else {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+  }
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 }  // namespace nrv
