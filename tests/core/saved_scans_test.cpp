@@ -234,6 +234,16 @@ TEST_F(SavedScans, AnExcelListRescansItsFilesInTheOutermostFolders) {
             (std::vector<std::vector<std::string>>{{tree / "p1.jpg", tree / "sub/p2.jpg"}}));
 }
 
+TEST_F(SavedScans, AWorkbookWhoseRowsNameNoExistingFolderImportsNothing) {
+  SetGeneratedResults(engine, 10);  // folders under /gen/, which does not exist
+  const std::string xls = home / "gen.xls";
+  ASSERT_EQ(ExportResults(engine, TExportFormat::efXls, false, xls), TExportOutcome::eoWritten);
+  EXPECT_TRUE(ImportScanList(engine, xls).Files.empty());
+  EXPECT_EQ(
+      ImportFromExcel(engine, settings, xls, [](const TScanImportData&) { return TScanConfig{}; }),
+      TImportOutcome::ioNothingToImport);
+}
+
 TEST_F(SavedScans, AFileThatIsNoWorkbookHasInvalidStructure) {
   for (const std::string& bytes : {std::string("not a workbook"), Deflated("x")}) {
     const std::string file = home / "bad.xls";
