@@ -107,11 +107,15 @@ std::string ExportFilter(TExportFormat format) {
   return kFilters[static_cast<size_t>(format) & 3];
 }
 
-std::string ProposedExportFileName(TExportFormat format, TDateTime moment) {
+std::string FileNameStamp(TDateTime moment) {
   const std::tm tm = moment.ToLocalTm();
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return std::string("export") + buf + "." + ExportExtension(format);
+  return buf;
+}
+
+std::string ProposedExportFileName(TExportFormat format, TDateTime moment) {
+  return "export" + FileNameStamp(moment) + "." + ExportExtension(format);
 }
 
 bool ParseExportFormat(const std::string& name, TExportFormat& format) {

@@ -82,6 +82,8 @@ std::string FormatExportSize(int64_t bytes, char decimal_separator);
 std::string ExportCellText(const TAttributeValue& value);
 // The translated column title of an attribute.
 std::string AttributeTitle(TSupportedAttribute attr);
+// "20261212-105923": the local date and time of `moment` in proposed file names.
+std::string FileNameStamp(TDateTime moment);
 // "export20261212-105923.txt" for the local time of `moment`.
 std::string ProposedExportFileName(TExportFormat format, TDateTime moment);
 std::string ExportExtension(TExportFormat format);

@@ -1,8 +1,8 @@
 #include "engine/saved_scans.h"
 
-#include <ctime>
 #include <stdexcept>
 
+#include "engine/export_data.h"
 #include "engine/scan_data_file.h"
 #include "engine/scan_engine.h"
 #include "services/app_log.h"
@@ -53,10 +53,7 @@ std::string LastScanPath(const TAppSettings& settings) {
 }
 
 std::string ProposedScanDataFileName(TDateTime moment) {
-  const std::tm tm = moment.ToLocalTm();
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return std::string("nrv") + buf + "." + kScanDataExtension;
+  return "nrv" + FileNameStamp(moment) + "." + kScanDataExtension;
 }
 
 bool SaveScanDataFile(TScanEngine& engine, TAppSettings& settings, const std::string& file_name,

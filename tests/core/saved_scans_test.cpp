@@ -159,6 +159,15 @@ TEST_F(SavedScans, BadFilesImportNothingAndLeaveTheSettingsAlone) {
   EXPECT_EQ(settings.SaveResultsDirectory(), "/from/file");
 }
 
+TEST(SavedScanNames, ProposedNameAndLastScanPath) {
+  TDateTime t;
+  ASSERT_TRUE(TDateTime::FromLocal(2026, 12, 1, 23, 59, 58, t));
+  EXPECT_EQ(ProposedScanDataFileName(t), "nrv20261201-235958.scandata");
+  TAppSettings s;
+  s.SetSaveResultsDirectory("/r");
+  EXPECT_EQ(LastScanPath(s), "/r/LastScan.nrvssc");
+}
+
 TEST_F(SavedScans, ImportOfAMissingFileIsNothingToImport) {
   EXPECT_EQ(Import(home / "absent.scandata"), TImportOutcome::ioNothingToImport);
   EXPECT_FALSE(ImportOutcomeMessage(TImportOutcome::ioNothingToImport).empty());
