@@ -3,7 +3,6 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <ctime>

@@ -19,7 +19,6 @@
 
 #include "engine/export_data.h"
 #include "engine/export_xls_layout.h"
-#include "services/settings_file.h"
 #include "services/translation.h"
 #include "services/utf16_text.h"
 
