@@ -11,9 +11,7 @@ namespace {
 
 // Cell texts are escaped: a file named "<script>..." must stay a name when a
 // browser opens the report.
-std::string Escaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
+void AppendEscaped(std::string& out, const std::string& text) {
   for (char c : text) {
     switch (c) {
       case '&':
@@ -32,15 +30,20 @@ std::string Escaped(const std::string& text) {
         out.push_back(c);
     }
   }
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  AppendEscaped(out, text);
   return out;
 }
 
 // A file URL of the path's exact bytes: everything but the unreserved
 // characters and "/" is percent-encoded, so names that are not UTF-8 and
 // names with "#", "?" or "%" still lead to the right folder.
-std::string FileUrl(const std::string& path) {
+void AppendFileUrl(std::string& out, const std::string& path) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string out = "file://";
+  out += "file://";
   if (path.empty() || path[0] != '/') out.push_back('/');
   for (char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
@@ -53,7 +56,6 @@ std::string FileUrl(const std::string& path) {
       out.push_back(kHex[c & 15]);
     }
   }
-  return out;
 }
 
 class THtmlWriter : public TExportWriter {
@@ -109,20 +111,27 @@ class THtmlWriter : public TExportWriter {
       line("      <TD style=\"Margins-left:10px;\"> <b>" + Escaped(t) + "</b> </TD>");
     }
     line("    </TR>");
+    // The rows go straight into the buffer: a million rows make eight million lines.
     for (size_t r = 0; r < d.rows.size(); ++r) {
       const auto& item = d.rows[r];
-      line(std::string("    <TR bgcolor=\"") +
-           (item->GetGroupNo() % 2 != 0 ? "#CEE0F4" : "#E6EDF7") + "\">");
-      line("      <TD>" + std::to_string(r + 1) + "</TD>");
+      text += item->GetGroupNo() % 2 != 0 ? "    <TR bgcolor=\"#CEE0F4\">\r\n"
+                                          : "    <TR bgcolor=\"#E6EDF7\">\r\n";
+      text += "      <TD>";
+      text += std::to_string(r + 1);
+      text += "</TD>\r\n";
       for (auto attr : d.attributes) {
         const TAttributeValue value = item->GetAttributeValue(attr);
-        const std::string text = Escaped(ExportCellText(value));
-        if (attr == TSupportedAttribute::atPath && d.local_file_system) {
-          const auto* path = std::get_if<std::string>(&value);
-          line("      <TD><a href=\"" + FileUrl(path ? *path : std::string()) + "\">" + text +
-               "</a></TD>");
+        const auto* path = std::get_if<std::string>(&value);
+        if (attr == TSupportedAttribute::atPath && d.local_file_system && path) {
+          text += "      <TD><a href=\"";
+          AppendFileUrl(text, *path);
+          text += "\">";
+          AppendEscaped(text, *path);
+          text += "</a></TD>\r\n";
         } else {
-          line("      <TD>" + text + "</TD>");
+          text += "      <TD>";
+          AppendEscaped(text, ExportCellText(value));
+          text += "</TD>\r\n";
         }
       }
       line("    </TR>");
