@@ -100,6 +100,24 @@ TEST_F(CliExport, ScanWritesEveryFormatAndASavedScan) {
   EXPECT_NE(excel.out.find("\"mode\""), std::string::npos);
 }
 
+TEST_F(CliExport, EveryScanIsKeptAsTheLastScanWhileAutoSaveIsOn) {
+  const std::string settings = home / "auto.appsettings";
+  std::ofstream(settings) << "[Preferences]\r\nAutoSaveResults=1\r\nSaveResultsDirectory="
+                          << (home / "results") << "\r\n";
+  const TRun r = Run(Scan("--settings " + Quote(settings)));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string last = home / "results/LastScan.nrvssc";
+  ASSERT_TRUE(std::filesystem::exists(last));
+  const TRun again = Run("import --no-cache --quiet " + Quote(last));
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, r.out);
+
+  // Without the setting nothing is kept.
+  std::filesystem::remove(last);
+  ASSERT_EQ(Run(Scan("")).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(last));
+}
+
 TEST_F(CliExport, SelectedOnlyNeedsCheckedFiles) {
   TRun r = Run(Scan("--select none --export-selected --export csv:" + Quote(home / "none.csv")));
   EXPECT_EQ(r.status, 0) << r.err;
