@@ -10,6 +10,8 @@ packages=(
   cmake ninja-build g++ pkg-config git
   # core library
   libsqlite3-dev zlib1g-dev libssl-dev libicu-dev
+  # workbooks: the export writes through libgsf, the import reads with FreeXL
+  libgsf-1-dev libfreexl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # command line

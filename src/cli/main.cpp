@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/startup.h"
+#include "cli/import_command.h"
 #include "cli/scan_command.h"
 #include "cli/select_and_act.h"
 #include "engine/app_data.h"
@@ -70,8 +71,11 @@ int main(int argc, char** argv) {
   nrv::cli::TSelectActOptions act;
   nrv::cli::AddSelectActOptions(*scan, act);
   scan->get_option("--select")->allow_extra_args(false);
+  nrv::cli::AddScanFileOptions(*scan, o);
   // Options of the program itself (--settings) may follow the command too.
   scan->fallthrough();
+  nrv::cli::TImportArgs import_args;
+  auto* import = nrv::cli::AddImportCommand(app, import_args);
 
   try {
     app.parse(argc, argv);
@@ -79,7 +83,7 @@ int main(int argc, char** argv) {
     int rc = app.exit(e);
     return rc == 0 ? 0 : 2;
   }
-  if (!*scan) {
+  if (!*scan && !*import) {
     std::cout << app.help();
     return 0;
   }
@@ -105,12 +109,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (o.log_level >= 0) {
+  if (const int level = *scan ? o.log_level : import_args.opts.log_level; level >= 0) {
     const auto& s = nrv::AppSettings();
     nrv::AppLog().Initialize(s.LogDirectory(), s.LoggingMaxDays(),
-                             static_cast<nrv::TLogLevel>(o.log_level));
+                             static_cast<nrv::TLogLevel>(level));
   }
-  int rc = nrv::cli::RunScan(o, act);
+  int rc = *scan ? nrv::cli::RunScan(o, act)
+                 : nrv::cli::RunImport(import_args.file, import_args.opts, import_args.act);
   nrv::CloseApplication();
   nrv::AppData().Close();
   // Everything is written and closed; freeing a million scanned items one by one

@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "cli/result_writer.h"
+#include "cli/scan_files.h"
 #include "engine/app_data.h"
 #include "engine/folder_filters.h"
 #include "engine/scan_engine.h"
@@ -77,7 +78,9 @@ std::string AsScanned(const std::string& absolute) {
 int RunScan(const TScanOptions& opts, const TSelectActOptions& act) {
   TScanEngine& engine = ScanEngine();
   TSelectActPlan plan;
-  if (std::string error; !ParseSelectAct(act, plan, error)) {
+  std::vector<TExportTarget> targets;
+  if (std::string error;
+      !ParseSelectAct(act, plan, error) || !ParseExportTargets(opts.exports, targets, error)) {
     std::cerr << "norvalis-cli: " << error << "\n";
     return 2;
   }
@@ -123,17 +126,27 @@ int RunScan(const TScanOptions& opts, const TSelectActOptions& act) {
   }
 
   std::ofstream file;
-  if (!opts.output.empty()) {
-    file.open(opts.output, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      std::cerr << "norvalis-cli: cannot write " << opts.output << "\n";
-      return 1;
-    }
-  }
-  std::ostream& out = opts.output.empty() ? std::cout : file;
+  if (!OpenOutput(opts, file)) return 1;
 
+  KeepModeSettings(engine, config);
   engine.InitializeScan(config);
   engine.StartScan();
+  return CompleteScan(engine, opts, plan, targets, file);
+}
+
+bool OpenOutput(const TScanOptions& opts, std::ofstream& file) {
+  if (opts.output.empty()) return true;
+  file.open(opts.output, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    std::cerr << "norvalis-cli: cannot write " << opts.output << "\n";
+    return false;
+  }
+  return true;
+}
+
+int CompleteScan(TScanEngine& engine, const TScanOptions& opts, const TSelectActPlan& plan,
+                 const std::vector<TExportTarget>& targets, std::ofstream& file) {
+  std::ostream& out = opts.output.empty() ? std::cout : file;
   const bool show = !opts.quiet && isatty(STDERR_FILENO);
   while (!engine.WaitForScanFor(std::chrono::milliseconds(100))) {
     if (show) ShowProgress(engine.GetProgress());
@@ -141,6 +154,7 @@ int RunScan(const TScanOptions& opts, const TSelectActOptions& act) {
   if (show) std::fputs("\r\033[K", stderr);
   // The results written below show the check marks after the rules and the action.
   const int act_rc = plan.Empty() ? 0 : SelectAndAct(engine, plan, opts.quiet);
+  const int files_rc = WriteScanFiles(engine, opts, targets);
 
   if (opts.format == "json") {
     WriteJsonResults(out, engine, opts.mode);
@@ -157,7 +171,8 @@ int RunScan(const TScanOptions& opts, const TSelectActOptions& act) {
               << " duplicate files, " << size << " " << units[unit] << " in duplicates ("
               << p.TotalFiles << " files found, " << p.SkippedFiles << " skipped)\n";
   }
-  return out ? act_rc : 1;
+  if (!out) return 1;
+  return act_rc != 0 ? act_rc : files_rc;
 }
 
 }  // namespace nrv::cli

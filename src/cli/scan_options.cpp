@@ -14,6 +14,13 @@ int ScanModeOf(const std::string& name) {
   return -1;
 }
 
+std::string ScanModeName(int mode) {
+  for (const char* name : {"sha256", "bytes", "name", "folders"}) {
+    if (ScanModeOf(name) == mode) return name;
+  }
+  return std::to_string(mode);
+}
+
 int64_t ParseSize(const std::string& text) {
   // Digits with an optional fraction and exponent; no sign, no spaces, no
   // "inf" or "nan", nothing after the unit.

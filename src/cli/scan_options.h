@@ -25,10 +25,17 @@ struct TScanOptions {
   int log_level = -1;  // -1: as the settings say
   std::string settings_file;
   bool quiet = false;
+  // Files written after the scan: "FORMAT:FILE" reports, the checked rows
+  // only, a saved scan.
+  std::vector<std::string> exports;
+  bool export_selected = false;
+  std::string save_scan;
 };
 
 // The scan mode number of a --mode name; -1 for an unknown name.
 int ScanModeOf(const std::string& name);
+// The --mode name of a scan mode number (the number itself when it has none).
+std::string ScanModeName(int mode);
 // "10", "4K", "1.5M", "2G" (powers of 1024). Throws std::invalid_argument for
 // anything else, a negative size or one that does not fit in 63 bits.
 int64_t ParseSize(const std::string& text);

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -196,7 +197,8 @@ class TScanEngine {
   TSortOrder FSortOrder = TSortOrder::soAsc;
   TFileCategory FFilterCategory = TFileCategory::fcAllFiles;
   IFileInfoPtr FCurrentItem;
-  std::vector<std::string> FFilesToScan;
+  // An imported list can hold a million names; every found file is looked up.
+  std::unordered_set<std::string> FFilesToScan;
   std::array<bool, 19> FNeedUpdateInfo{};  // index 1..18
 
   // scan thread state

@@ -110,7 +110,7 @@ void TScanEngine::InitializeScan(const TScanConfig& scan_settings) {
 }
 
 void TScanEngine::SetFilesToScan(const std::vector<std::string>& files) {
-  FFilesToScan = files;
+  FFilesToScan = std::unordered_set<std::string>(files.begin(), files.end());
 }
 
 void TScanEngine::StartScan() {
@@ -224,9 +224,7 @@ bool TScanEngine::CheckFile(const IFileInfoPtr& file) {
     if (!FFilesToScan.empty()) {
       const auto full = file->GetFullName();
       const auto display = file->GetDisplayName();
-      bool listed =
-          std::find(FFilesToScan.begin(), FFilesToScan.end(), full) != FFilesToScan.end() ||
-          std::find(FFilesToScan.begin(), FFilesToScan.end(), display) != FFilesToScan.end();
+      const bool listed = FFilesToScan.contains(full) || FFilesToScan.contains(display);
       if (!listed) return skip("File skipped (not in list): ", 3);
     }
     const int64_t size = file->GetSize();

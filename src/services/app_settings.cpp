@@ -368,8 +368,8 @@ void TAppSettings::SaveSettings() {
   SaveToFile(SettingsFileName());
 }
 
-void TAppSettings::SaveToFile(const std::string& file_name) {
-  if (read_only_) return;
+bool TAppSettings::SaveToFile(const std::string& file_name) {
+  if (read_only_) return false;
   try {
     std::string content;
     if (FileExists(file_name)) {
@@ -379,10 +379,12 @@ void TAppSettings::SaveToFile(const std::string& file_name) {
         content.clear();
       }
     }
-    if (!SaveToStream(content)) return;
+    if (!SaveToStream(content)) return false;
     WriteFileAtomically(file_name, content);
+    return true;
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to save settings to file: " + file_name, e);
+    return false;
   }
 }
 

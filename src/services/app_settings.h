@@ -38,7 +38,8 @@ class TAppSettings {
   void ResetToDefaults();
 
   void SaveSettings();
-  void SaveToFile(const std::string& file_name);
+  // False when nothing was written (read-only, or a failure it logged).
+  bool SaveToFile(const std::string& file_name);
   // Merges every preference into the INI text and returns false on failure
   // (the text is then unchanged).
   bool SaveToStream(std::string& content);
