@@ -72,8 +72,8 @@ bool TScannerLocal::DeleteFile(const IFileInfoPtr& file, bool permanently) {
         FollowRemovedName(*local);
         AppLog().WriteLog("File deleted: " + local->GetDisplayName(), 3);
       } else {
-        AppLog().WriteLog(
-            "Failed to delete file: " + local->GetDisplayName() + "\r\n" + SystemErrorText(err), 1);
+        AppLog().WriteLog("Failed to delete file: " + local->GetDisplayName(), SystemErrorText(err),
+                          1);
       }
       return ok;
     }
@@ -84,9 +84,8 @@ bool TScannerLocal::DeleteFile(const IFileInfoPtr& file, bool permanently) {
     std::string trash_name;
     if (!platform::MoveFileToTrash(full, trash_name)) {
       const int err = errno;
-      AppLog().WriteLog("Failed to move file to trash: " + local->GetDisplayName() + "\r\n" +
-                            SystemErrorText(err),
-                        1);
+      AppLog().WriteLog("Failed to move file to trash: " + local->GetDisplayName(),
+                        SystemErrorText(err), 1);
       return false;
     }
     local->SetDestLocation(trash_name);
@@ -167,7 +166,7 @@ bool TScannerLocal::UnDeleteFile(const IFileInfoPtr& file, bool permanently) {
       platform::ForceDirectories(local->GetPath());
       std::string why;
       if (!RestoreRemovedContent(*local, temp, why)) {
-        AppLog().WriteLog("Failed to undelete " + local->GetDisplayName() + "\r\n" + why, 1);
+        AppLog().WriteLog("Failed to undelete " + local->GetDisplayName(), why, 1);
         return false;
       }
       if (!platform::RenameNoReplace(temp, full)) {
@@ -182,9 +181,8 @@ bool TScannerLocal::UnDeleteFile(const IFileInfoPtr& file, bool permanently) {
     // one is not put in this file's place. A file is only ever renamed into the
     // trash, so the one that went there keeps its inode, size and time.
     if (!IsTheTrashedFile(*local)) {
-      AppLog().WriteLog("Failed to undelete " + local->GetDisplayName() + "\r\n" +
-                            local->GetDestLocation() + " is not the file moved to the trash",
-                        1);
+      AppLog().WriteLog("Failed to undelete " + local->GetDisplayName(),
+                        local->GetDestLocation() + " is not the file moved to the trash", 1);
       return false;
     }
     return platform::RestoreFromTrash(local->GetDestLocation(), local->GetFullName());
@@ -218,7 +216,7 @@ bool TScannerLocal::Unlink(const IFileInfoPtr& file) {
     const std::string temp = RestoreTempName(full);
     std::string why;
     if (!RestoreRemovedContent(*local, temp, why)) {
-      AppLog().WriteLog("Failed to unlink " + local->GetDisplayName() + "\r\n" + why, 1);
+      AppLog().WriteLog("Failed to unlink " + local->GetDisplayName(), why, 1);
       return false;
     }
     const std::string backup = full + ".slt";

@@ -99,7 +99,7 @@ bool TLocalFolder::OpenForWalk() {
                    platform::StatPath(platform::ExcludeTrailingSeparator(FName), st, false) &&
                    S_ISLNK(st.st_mode);
     if (is_link) {
-      AppLog().WriteLog("Folder skipped (symbolic link): " + EscapeControlChars(FDisplayName), 2);
+      AppLog().WriteLog("Folder skipped (symbolic link): " + FDisplayName, 2);
       return false;
     }
     throw std::system_error(err, std::generic_category(), "cannot open folder " + FDisplayName);
