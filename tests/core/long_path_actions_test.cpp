@@ -33,35 +33,17 @@ bool EntryAt(const std::string& path) {
   return platform::StatPath(path, st, false);
 }
 
-class LongPathActionTest : public ActionTest {
- protected:
-  // Folders of 200 bytes each below `dir`, deep enough that a file in the last
-  // one has a path longer than PATH_MAX; returns that folder.
-  std::string MakeDeepFolder(const std::string& below) {
-    const std::string name(200, 'd');
-    std::string deep = below;
-    while (deep.size() < PATH_MAX + 300) {
-      deep += "/" + name;
-      EXPECT_EQ(platform::MakeFolderPath(deep, 0755), 0) << std::strerror(errno);
-    }
-    return deep;
-  }
-  void WriteLong(const std::string& path, const std::string& content) {
-    TUniqueFd fd(platform::OpenPath(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    ASSERT_GE(fd.get(), 0) << std::strerror(errno);
-    ASSERT_EQ(write(fd.get(), content.data(), content.size()),
-              static_cast<ssize_t>(content.size()));
-  }
-  void TearDown() override {
-    // The standard library's removal stops at the kernel's limit; rm does not.
-    EXPECT_EQ(std::system(("rm -rf '" + dir.Path() + "/" + std::string(200, 'd') + "'").c_str()),
-              0);
-  }
-};
+void WriteLong(const std::string& path, const std::string& content) {
+  TUniqueFd fd(platform::OpenPath(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  ASSERT_GE(fd.get(), 0) << std::strerror(errno);
+  ASSERT_EQ(write(fd.get(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
+}
+
+using LongPathActionTest = ActionTest;
 
 TEST_F(LongPathActionTest, RemovalsAndTheirUndoReachFilesBelowAVeryLongPath) {
   using A = TResolveAction;
-  const std::string deep = MakeDeepFolder(dir.Path());
+  const std::string deep = platform::testing::MakeDeepFolder(dir.Path());
   const std::string kept = deep + "/one", acted_on = deep + "/two";
   WriteLong(kept, "deep content");
   WriteLong(acted_on, "deep content");
@@ -109,7 +91,7 @@ TEST_F(LongPathActionTest, RemovalsAndTheirUndoReachFilesBelowAVeryLongPath) {
 }
 
 TEST_F(LongPathActionTest, MoveAndRenameReachFilesBelowAVeryLongPath) {
-  const std::string deep = MakeDeepFolder(dir.Path());
+  const std::string deep = platform::testing::MakeDeepFolder(dir.Path());
   const std::string kept = deep + "/one", acted_on = deep + "/two";
   WriteLong(kept, "deep content");
   WriteLong(acted_on, "deep content");
