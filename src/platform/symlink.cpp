@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <system_error>
-#include <vector>
 
 #include "platform/file_copy.h"
 #include "platform/long_paths.h"
