@@ -196,6 +196,14 @@ bool ParseSelectAct(const TSelectActOptions& opts, TSelectActPlan& plan, std::st
   return true;
 }
 
+// One line about one file on standard error. A line break or a terminal's
+// escape sequence in a name (or in a reason that names a file) is shown as an
+// escape, so that the report stays one line per file and the terminal obeys
+// nothing a file name says.
+void ReportLine(const std::string& line) {
+  std::cerr << EscapeControlChars(line) << "\n";
+}
+
 int SelectAndAct(TScanEngine& engine, const TSelectActPlan& plan, bool quiet) {
   for (const auto& step : plan.steps) engine.AutoSelect(step.rule, step.param);
   if (plan.kind == TActKind::akNone) return 0;
@@ -213,10 +221,9 @@ int SelectAndAct(TScanEngine& engine, const TSelectActPlan& plan, bool quiet) {
       check.verdict = TRemovalVerdict::rvSafe;
       if (DestroysData(plan.kind)) check = engine.CheckRemoval(f, ResolveActionOf(plan.kind));
       if (check.Safe()) {
-        std::cerr << "would " << Verb(plan.kind) << ": " << f->GetFullName() << "\n";
+        ReportLine(std::string("would ") + Verb(plan.kind) + ": " + f->GetFullName());
       } else {
-        std::cerr << "would leave: " << f->GetFullName() << " (" << RemovalRefusalText(check)
-                  << ")\n";
+        ReportLine("would leave: " + f->GetFullName() + " (" + RemovalRefusalText(check) + ")");
       }
     }
     if (!quiet) std::cerr << targets.size() << " files checked; nothing was changed (dry run)\n";
@@ -237,7 +244,7 @@ int SelectAndAct(TScanEngine& engine, const TSelectActPlan& plan, bool quiet) {
   // Every file left as it was is named with the reason, whatever --quiet says.
   const auto& failures = engine.GetLastActionFailures();
   for (const auto& f : failures) {
-    std::cerr << "left as it is: " << f.item->GetFullName() << " (" << f.reason << ")\n";
+    ReportLine("left as it is: " + f.item->GetFullName() + " (" + f.reason + ")");
   }
   int acted = 0;
   for (const auto& f : targets) acted += f->IsResolved() ? 1 : 0;

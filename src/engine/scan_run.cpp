@@ -180,7 +180,7 @@ bool TScanEngine::AddFile(const IFileInfoPtr& file) {
 
 bool TScanEngine::CheckFolder(const IFolderPtr& folder) {
   auto skip = [&](const char* why, int level) {
-    AppLog().WriteLog(std::string(why) + EscapeControlChars(folder->GetDisplayName()), level);
+    AppLog().WriteLog(std::string(why) + folder->GetDisplayName(), level);
     return false;
   };
   try {
@@ -205,7 +205,7 @@ bool TScanEngine::CheckFolder(const IFolderPtr& folder) {
       return skip("Folder skipped (symbolic link): ", 2);
     if (scanner->IsHidden(folder) && !cfg.IncludeHidden)
       return skip("Folder skipped (hidden): ", 2);
-    AppLog().WriteLog("Scanning folder: " + EscapeControlChars(display), 3);
+    AppLog().WriteLog("Scanning folder: " + display, 3);
     return true;
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to check folder", e);
@@ -215,7 +215,7 @@ bool TScanEngine::CheckFolder(const IFolderPtr& folder) {
 
 bool TScanEngine::CheckFile(const IFileInfoPtr& file) {
   auto skip = [&](const char* why, int level) {
-    AppLog().WriteLog(std::string(why) + EscapeControlChars(file->GetDisplayName()), level);
+    AppLog().WriteLog(std::string(why) + file->GetDisplayName(), level);
     return false;
   };
   try {
@@ -263,7 +263,7 @@ bool TScanEngine::CheckFile(const IFileInfoPtr& file) {
 void TScanEngine::ScanFolderTree(const IFolderPtr& folder, bool top_level) {
   if (GetStatus() != TScanStatus::ssScanFolders || !folder) return;
   try {
-    AppLog().WriteLog("Scan folder: " + EscapeControlChars(folder->GetName()), 3);
+    AppLog().WriteLog("Scan folder: " + folder->GetName(), 3);
     UpdateProgress([&](TScanProgressInfo& p) { p.CurrentPath = folder->GetDisplayName(); });
     RefreshElapsed();
     if (!CheckFolder(folder)) return;

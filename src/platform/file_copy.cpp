@@ -1,5 +1,4 @@
 #include "platform/file_copy.h"
-#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -7,9 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "platform/long_paths.h"
+#include "platform/path_forms.h"
+#include "platform/unique_fd.h"
 
 namespace nrv::platform {
 
@@ -21,15 +23,15 @@ namespace {
 
 bool EntryExists(const std::string& path) {
   struct stat st {};
-  return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+  return StatPath(path, st, false) || errno != ENOENT;
 }
 
 // For file systems without RENAME_NOREPLACE: a hard link cannot replace anything.
 bool LinkThenUnlink(const std::string& from, const std::string& to) {
-  if (link(from.c_str(), to.c_str()) != 0) return false;
-  if (unlink(from.c_str()) != 0) {
+  if (LinkPath(from, to) != 0) return false;
+  if (UnlinkPath(from) != 0) {
     const int err = errno;
-    unlink(to.c_str());
+    UnlinkPath(to);
     errno = err;
     return false;
   }
@@ -66,14 +68,13 @@ void CopyContent(int in, int out, off_t size, const std::string& what) {
   CopyByReading(in, out, what);
 }
 
-
 }  // namespace
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (RenamePath(from, to, RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
   struct stat st {};
-  if (lstat(from.c_str(), &st) != 0) return false;
+  if (!StatPath(from, st, false)) return false;
   if (!S_ISDIR(st.st_mode)) {
     if (LinkThenUnlink(from, to)) return true;
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
@@ -84,20 +85,20 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     errno = EEXIST;
     return false;
   }
-  return rename(from.c_str(), to.c_str()) == 0;
+  return RenamePath(from, to, 0) == 0;
 }
 
 void CopyFileNoReplace(const std::string& from, const std::string& to) {
   const std::string what = from + " -> " + to;
   // O_NONBLOCK: a FIFO put in place of the file must not hang the copy.
-  TUniqueFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  TUniqueFd in(OpenPath(from, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (in.get() < 0) ThrowErrno(errno, "open " + from);
   struct stat st {};
   if (fstat(in.get(), &st) != 0) ThrowErrno(errno, "stat " + from);
   if (!S_ISREG(st.st_mode)) ThrowErrno(EINVAL, "not a regular file: " + from);
   fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
 
-  TUniqueFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+  TUniqueFd out(OpenPath(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
   if (out.get() < 0) ThrowErrno(errno, "create " + to);
   try {
     CopyContent(in.get(), out.get(), st.st_size, what);
@@ -106,7 +107,7 @@ void CopyFileNoReplace(const std::string& from, const std::string& to) {
     if (futimens(out.get(), times) != 0) ThrowErrno(errno, "set times " + to);
     if (close(out.release()) != 0) ThrowErrno(errno, "close " + to);
   } catch (...) {
-    unlink(to.c_str());  // ours: created exclusively above
+    UnlinkPath(to);  // ours: created exclusively above
     throw;
   }
 }
@@ -116,32 +117,38 @@ void MoveFileNoReplace(const std::string& from, const std::string& to) {
   if (errno != EXDEV) ThrowErrno(errno, "rename " + from + " -> " + to);
 
   struct stat st {};
-  if (lstat(from.c_str(), &st) != 0) ThrowErrno(errno, "stat " + from);
+  if (!StatPath(from, st, false)) ThrowErrno(errno, "stat " + from);
   if (S_ISREG(st.st_mode)) {
     CopyFileNoReplace(from, to);
   } else if (S_ISLNK(st.st_mode)) {
-    std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1);
-    ssize_t n = readlink(from.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<size_t>(n) >= target.size())
-      ThrowErrno(n < 0 ? errno : EIO, "readlink " + from);
-    if (symlink(std::string(target.data(), static_cast<size_t>(n)).c_str(), to.c_str()) != 0) {
-      ThrowErrno(errno, "symlink " + to);
-    }
+    const std::string target = ReadLinkPath(from);
+    if (target.empty()) ThrowErrno(errno, "readlink " + from);
+    if (SymlinkPath(target, to) != 0) ThrowErrno(errno, "symlink " + to);
   } else {
     ThrowErrno(EXDEV, "cannot move " + from + " -> " + to);
   }
-  if (unlink(from.c_str()) != 0) {
+  if (UnlinkPath(from) != 0) {
     // Keep exactly one of the two: the source stays, the copy goes.
     const int err = errno;
-    unlink(to.c_str());
+    UnlinkPath(to);
     ThrowErrno(err, "remove " + from);
   }
 }
 
 void ForceDirectories(const std::string& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) throw std::system_error(ec, "create folder " + folder);
+  // By hand rather than std::filesystem, which stops at the kernel's path limit.
+  const std::string path = ExcludeTrailingSeparator(folder);
+  if (path.empty() || path == "/") return;
+  struct stat st {};
+  if (StatPath(path, st, true)) {
+    if (!S_ISDIR(st.st_mode)) ThrowErrno(ENOTDIR, "create folder " + folder);
+    return;
+  }
+  if (errno != ENOENT) ThrowErrno(errno, "create folder " + folder);
+  ForceDirectories(ExtractFilePath(path));
+  if (MakeFolderPath(path, 0777) != 0 && errno != EEXIST) {
+    ThrowErrno(errno, "create folder " + folder);
+  }
 }
 
 }  // namespace nrv::platform

@@ -1,75 +1,107 @@
 #include "platform/long_paths.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 namespace nrv::platform {
 
-namespace {
-
-// Opens the folder that holds the last component of a long path and leaves in
-// `rest` the remainder relative to it (shorter than PATH_MAX). Returns the
-// folder descriptor, or -1 with errno set.
-int OpenLongPathFolder(const std::string& path, std::string& rest) {
+TPathAt::TPathAt(const std::string& path) : dir_(AT_FDCWD), rest_(path) {
+  if (path.size() < PATH_MAX) return;
   size_t pos = 0;
-  int dir = AT_FDCWD;
   if (path[0] == '/') {
-    dir = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return -1;
+    dir_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir_ < 0) {
+      ok_ = false;
+      return;
+    }
     pos = 1;
   }
   while (path.size() - pos >= PATH_MAX) {
     // The longest run of whole components that the kernel accepts in one call.
-    size_t cut = path.rfind('/', pos + PATH_MAX - 1);
+    const size_t cut = path.rfind('/', pos + PATH_MAX - 1);
     if (cut == std::string::npos || cut <= pos) {
-      if (dir != AT_FDCWD) ::close(dir);
       errno = ENAMETOOLONG;
-      return -1;
+      ok_ = false;
+      return;
     }
     const std::string piece = path.substr(pos, cut - pos);
-    int next = ::openat(dir, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const int err = errno;
-    if (dir != AT_FDCWD) ::close(dir);
+    const int next = ::openat(dir_, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (next < 0) {
-      errno = err;
-      return -1;
+      ok_ = false;
+      return;
     }
-    dir = next;
+    if (dir_ >= 0) ::close(dir_);
+    dir_ = next;
     pos = cut + 1;
   }
-  rest = path.substr(pos);
-  if (rest.empty()) rest = ".";
-  return dir;
+  rest_ = path.substr(pos);
+  if (rest_.empty()) rest_ = ".";
 }
 
-}  // namespace
+TPathAt::~TPathAt() {
+  // The callers report errno after the call; closing must not change it.
+  const int err = errno;
+  if (dir_ >= 0) ::close(dir_);
+  errno = err;
+}
 
 int OpenPath(const std::string& path, int flags, mode_t mode) {
-  if (path.size() < PATH_MAX) return ::open(path.c_str(), flags, mode);
-  std::string rest;
-  const int dir = OpenLongPathFolder(path, rest);
-  if (dir < 0 && dir != AT_FDCWD) return -1;
-  const int fd = ::openat(dir, rest.c_str(), flags, mode);
-  const int err = errno;
-  if (dir != AT_FDCWD) ::close(dir);
-  errno = err;
-  return fd;
+  const TPathAt at(path);
+  return at.ok() ? ::openat(at.dir(), at.rest(), flags, mode) : -1;
 }
 
 bool StatPath(const std::string& path, struct stat& st, bool follow_link) {
-  const int flags = follow_link ? 0 : AT_SYMLINK_NOFOLLOW;
-  if (path.size() < PATH_MAX) return ::fstatat(AT_FDCWD, path.c_str(), &st, flags) == 0;
-  std::string rest;
-  const int dir = OpenLongPathFolder(path, rest);
-  if (dir < 0 && dir != AT_FDCWD) return false;
-  const bool ok = ::fstatat(dir, rest.c_str(), &st, flags) == 0;
-  const int err = errno;
-  if (dir != AT_FDCWD) ::close(dir);
-  errno = err;
-  return ok;
+  const TPathAt at(path);
+  return at.ok() && ::fstatat(at.dir(), at.rest(), &st, follow_link ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int UnlinkPath(const std::string& path) {
+  const TPathAt at(path);
+  return at.ok() ? ::unlinkat(at.dir(), at.rest(), 0) : -1;
+}
+
+int RenamePath(const std::string& from, const std::string& to, unsigned flags) {
+  const TPathAt a(from), b(to);
+  return a.ok() && b.ok() ? ::renameat2(a.dir(), a.rest(), b.dir(), b.rest(), flags) : -1;
+}
+
+int LinkPath(const std::string& from, const std::string& to) {
+  const TPathAt a(from), b(to);
+  return a.ok() && b.ok() ? ::linkat(a.dir(), a.rest(), b.dir(), b.rest(), 0) : -1;
+}
+
+int SymlinkPath(const std::string& target, const std::string& link) {
+  const TPathAt at(link);
+  return at.ok() ? ::symlinkat(target.c_str(), at.dir(), at.rest()) : -1;
+}
+
+int MakeFolderPath(const std::string& path, mode_t mode) {
+  const TPathAt at(path);
+  return at.ok() ? ::mkdirat(at.dir(), at.rest(), mode) : -1;
+}
+
+int RemoveFolderPath(const std::string& path) {
+  const TPathAt at(path);
+  return at.ok() ? ::unlinkat(at.dir(), at.rest(), AT_REMOVEDIR) : -1;
+}
+
+std::string ReadLinkPath(const std::string& path) {
+  const TPathAt at(path);
+  if (!at.ok()) return {};
+  // A link's target is at most PATH_MAX - 1 bytes.
+  std::vector<char> buf(PATH_MAX + 1);
+  const ssize_t n = ::readlinkat(at.dir(), at.rest(), buf.data(), buf.size());
+  if (n < 0) return {};
+  if (static_cast<size_t>(n) >= buf.size()) {
+    errno = ENAMETOOLONG;
+    return {};
+  }
+  return std::string(buf.data(), static_cast<size_t>(n));
 }
 
 }  // namespace nrv::platform

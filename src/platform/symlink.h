@@ -4,7 +4,8 @@
 namespace nrv::platform {
 
 // Replaces the file link by a symbolic link to original (the target stored as
-// an absolute path). While the link is made the file waits beside it as
+// an absolute path; relative to the link's folder when the absolute path is too
+// long for a link). While the link is made the file waits beside it as
 // link + ".slt"; when making the link fails it gets its name back, so the file is
 // never lost. True when link points to original afterwards (also when it did
 // already). Refuses when original does not exist, when original is reached

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/file_copy.h"
+#include "platform/long_paths.h"
 #include "platform/path_forms.h"
 #include "platform/real_paths.h"
 #include "platform/xdg_paths.h"
@@ -43,7 +44,7 @@ std::string HomeTrash() {
 std::optional<dev_t> DeviceOfNearest(std::string path) {
   for (;;) {
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0) return st.st_dev;
+    if (StatPath(path, st, true)) return st.st_dev;
     if (path.empty() || path == "/") return std::nullopt;
     path = ExtractFilePath(ExcludeTrailingSeparator(path));
   }
@@ -56,7 +57,7 @@ std::string TopDirOf(std::string folder, dev_t dev) {
   while (folder != "/") {
     const std::string parent = ExcludeTrailingSeparator(ExtractFilePath(folder));
     struct stat st {};
-    if (parent.empty() || stat(parent.c_str(), &st) != 0 || st.st_dev != dev) break;
+    if (parent.empty() || !StatPath(parent, st, true) || st.st_dev != dev) break;
     folder = parent;
   }
   return IncludeTrailingSeparator(folder);
@@ -65,20 +66,20 @@ std::string TopDirOf(std::string folder, dev_t dev) {
 // A real folder (not a link to one), optionally with the sticky bit and owned by uid.
 bool IsPlainFolder(const std::string& path, bool sticky, std::optional<uid_t> owner) {
   struct stat st {};
-  if (lstat(ExcludeTrailingSeparator(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (!StatPath(ExcludeTrailingSeparator(path), st, false) || !S_ISDIR(st.st_mode)) return false;
   if (sticky && !(st.st_mode & S_ISVTX)) return false;
   return !owner || st.st_uid == *owner;
 }
 
 bool EntryExists(const std::string& path) {
   struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+  return StatPath(path, st, false);
 }
 
 // Creates the folder with mode 0700 unless a real folder is there; false with
 // errno set when neither.
 bool MakePrivateFolder(const std::string& path, std::optional<uid_t> owner) {
-  if (mkdir(ExcludeTrailingSeparator(path).c_str(), 0700) == 0) return true;
+  if (MakeFolderPath(ExcludeTrailingSeparator(path), 0700) == 0) return true;
   if (errno != EEXIST) return false;
   if (IsPlainFolder(path, false, owner)) return true;
   errno = ENOTDIR;
@@ -121,7 +122,7 @@ TTrash ChooseTrash(const std::string& real_folder, dev_t dev, bool create) {
     if (!IsPlainFolder(own, false, uid) && (!create || !MakePrivateFolder(own, uid))) {
       if (!create) {
         struct stat st {};
-        if (lstat(ExcludeTrailingSeparator(own).c_str(), &st) == 0) ThrowErrno(ENOTDIR, own);
+        if (StatPath(ExcludeTrailingSeparator(own), st, false)) ThrowErrno(ENOTDIR, own);
         return TTrash{own, top};
       }
       ThrowErrno(errno, "trash folder " + own);
@@ -133,7 +134,7 @@ TTrash ChooseTrash(const std::string& real_folder, dev_t dev, bool create) {
       if (!MakePrivateFolder(f, uid)) ThrowErrno(errno, "trash folder " + f);
     }
     struct stat st {};
-    if (stat(chosen->folder.c_str(), &st) != 0) ThrowErrno(errno, chosen->folder);
+    if (!StatPath(chosen->folder, st, true)) ThrowErrno(errno, chosen->folder);
     if (st.st_dev != dev) ThrowErrno(EXDEV, chosen->folder);
   }
   return *chosen;
@@ -191,19 +192,19 @@ std::string MoveIntoTrash(const std::string& path, const std::string& recorded_p
     if (EntryExists(target)) continue;
     // The record is made first and exclusively: it reserves the name, and a
     // trash never holds a file without its record.
-    int fd = open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    int fd = OpenPath(info, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) ThrowErrno(errno, "create " + info);
     const bool written = WriteAll(fd, record);
     const int write_err = errno;
     if (close(fd) != 0 || !written) {
       const int err = written ? errno : write_err;
-      unlink(info.c_str());
+      UnlinkPath(info);
       ThrowErrno(err, "write " + info);
     }
     if (RenameNoReplace(path, target)) return target;
     const int err = errno;
-    unlink(info.c_str());
+    UnlinkPath(info);
     if (err != EEXIST) ThrowErrno(err, "move " + path + " -> " + target);
   }
   ThrowErrno(EEXIST, "no free name in " + trash.folder);
@@ -239,7 +240,7 @@ std::string EncodeTrashInfoPath(const std::string& path) {
 std::string TrashFolderFor(const std::string& path) {
   try {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return {};
+    if (!StatPath(path, st, false)) return {};
     const std::string folder = RealPath(ExtractFilePath(AbsolutePath(path)));
     if (folder.empty()) return {};
     return ChooseTrash(folder, st.st_dev, false).folder;
@@ -252,7 +253,7 @@ bool MoveFileToTrash(const std::string& path, std::string& trash_name) {
   trash_name.clear();
   try {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) {
+    if (!StatPath(path, st, false)) {
       if (errno == ENOENT) return true;  // already gone
       ThrowErrno(errno, path);
     }
@@ -286,7 +287,7 @@ bool RestoreFromTrash(const std::string& trash_path, const std::string& original
     const std::string folder = ExtractFilePath(original_path);
     if (!folder.empty()) ForceDirectories(folder);
     MoveFileNoReplace(trash_path, original_path);
-    if (unlink(info.c_str()) != 0 && errno != ENOENT) {
+    if (UnlinkPath(info) != 0 && errno != ENOENT) {
       AppLog().WriteLog("Failed to remove trash record " + info + ": " + std::strerror(errno), 2);
     }
     return true;

@@ -109,9 +109,7 @@ class TSetFiles {
   void Fail(TReading& r, const std::string& why) {
     Close(r);
     r.item->SetUnreadable();
-    AppLog().WriteLog("File skipped (cannot be read: " + why +
-                          "): " + EscapeControlChars(r.item->GetDisplayName()),
-                      2);
+    AppLog().WriteLog("File skipped (cannot be read: " + why + "): " + r.item->GetDisplayName(), 2);
   }
 
  private:

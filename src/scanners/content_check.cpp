@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/long_paths.h"
 #include "platform/unique_fd.h"
 #include "scanners/file_hasher.h"
 
@@ -55,7 +56,7 @@ std::string SystemText(const std::string& path) {
 // Opens a regular file for reading without following a link and without
 // blocking on whatever might have taken its place.
 int OpenForReading(const std::string& path) {
-  return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  return platform::OpenPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
 // The open file is `id`; opened anew, so that what is read is what was checked.
@@ -156,7 +157,8 @@ bool CopyWithDigest(const std::string& source, const std::string& target,
     why = source + ": not a regular file";
     return false;
   }
-  TUniqueFd out(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  TUniqueFd out(
+      platform::OpenPath(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.get() < 0) {
     why = SystemText(target);
     return false;
@@ -191,7 +193,7 @@ bool CopyWithDigest(const std::string& source, const std::string& target,
       ok = false;
     }
   }
-  if (!ok) unlink(target.c_str());
+  if (!ok) platform::UnlinkPath(target);
   return ok;
 }
 

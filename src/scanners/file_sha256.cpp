@@ -19,7 +19,7 @@ int HexValue(char c) {
 }
 
 void LogHashError(const TLocalFile& file, const std::string& why) {
-  AppLog().WriteLog("Error getting hash for file: " + file.GetFullName() + "\r\n" + why, 1);
+  AppLog().WriteLog("Error getting hash for file: " + file.GetFullName(), why, 1);
 }
 
 bool MatchesScan(const TLocalFile& file, const THashResult& r) {

@@ -12,6 +12,7 @@
 #include "platform/drives.h"
 #include "platform/file_copy.h"
 #include "platform/file_tests.h"
+#include "platform/long_paths.h"
 #include "platform/path_forms.h"
 #include "platform/symlink.h"
 #include "platform/trash.h"
@@ -27,12 +28,12 @@ namespace {
 // entry that can be deleted, moved or renamed, and is in the way of a new file.
 bool EntryPresent(const std::string& path) {
   struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return platform::StatPath(path, st, false) && !S_ISDIR(st.st_mode);
 }
 
 bool AnyEntryAt(const std::string& path) {
   struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+  return platform::StatPath(path, st, false);
 }
 
 // Where a restored copy is written before it takes the file's name, so that an
@@ -43,7 +44,7 @@ std::string RestoreTempName(const std::string& full) {
 
 bool IsTheTrashedFile(const TLocalFile& file) {
   struct stat st {};
-  if (lstat(file.GetDestLocation().c_str(), &st) != 0) return false;
+  if (!platform::StatPath(file.GetDestLocation(), st, false)) return false;
   const TFileIdentity now = TFileIdentity::Of(st), was = file.Identity();
   return (st.st_mode & S_IFMT) == (file.Mode() & S_IFMT) && now.device == was.device &&
          now.inode == was.inode && now.size == was.size && now.modified == was.modified;
@@ -63,7 +64,7 @@ bool TScannerLocal::DeleteFile(const IFileInfoPtr& file, bool permanently) {
     if (permanently) {
       bool ok = true;
       int err = 0;
-      if (EntryPresent(full) && unlink(full.c_str()) != 0) {
+      if (EntryPresent(full) && platform::UnlinkPath(full) != 0) {
         err = errno;
         ok = false;
       }
@@ -71,8 +72,8 @@ bool TScannerLocal::DeleteFile(const IFileInfoPtr& file, bool permanently) {
         FollowRemovedName(*local);
         AppLog().WriteLog("File deleted: " + local->GetDisplayName(), 3);
       } else {
-        AppLog().WriteLog(
-            "Failed to delete file: " + local->GetDisplayName() + "\r\n" + SystemErrorText(err), 1);
+        AppLog().WriteLog("Failed to delete file: " + local->GetDisplayName(), SystemErrorText(err),
+                          1);
       }
       return ok;
     }
@@ -83,9 +84,8 @@ bool TScannerLocal::DeleteFile(const IFileInfoPtr& file, bool permanently) {
     std::string trash_name;
     if (!platform::MoveFileToTrash(full, trash_name)) {
       const int err = errno;
-      AppLog().WriteLog("Failed to move file to trash: " + local->GetDisplayName() + "\r\n" +
-                            SystemErrorText(err),
-                        1);
+      AppLog().WriteLog("Failed to move file to trash: " + local->GetDisplayName(),
+                        SystemErrorText(err), 1);
       return false;
     }
     local->SetDestLocation(trash_name);
@@ -166,12 +166,12 @@ bool TScannerLocal::UnDeleteFile(const IFileInfoPtr& file, bool permanently) {
       platform::ForceDirectories(local->GetPath());
       std::string why;
       if (!RestoreRemovedContent(*local, temp, why)) {
-        AppLog().WriteLog("Failed to undelete " + local->GetDisplayName() + "\r\n" + why, 1);
+        AppLog().WriteLog("Failed to undelete " + local->GetDisplayName(), why, 1);
         return false;
       }
       if (!platform::RenameNoReplace(temp, full)) {
         const int err = errno;
-        unlink(temp.c_str());
+        platform::UnlinkPath(temp);
         throw std::system_error(err, std::generic_category(), "rename to " + full);
       }
       return true;
@@ -181,9 +181,8 @@ bool TScannerLocal::UnDeleteFile(const IFileInfoPtr& file, bool permanently) {
     // one is not put in this file's place. A file is only ever renamed into the
     // trash, so the one that went there keeps its inode, size and time.
     if (!IsTheTrashedFile(*local)) {
-      AppLog().WriteLog("Failed to undelete " + local->GetDisplayName() + "\r\n" +
-                            local->GetDestLocation() + " is not the file moved to the trash",
-                        1);
+      AppLog().WriteLog("Failed to undelete " + local->GetDisplayName(),
+                        local->GetDestLocation() + " is not the file moved to the trash", 1);
       return false;
     }
     return platform::RestoreFromTrash(local->GetDestLocation(), local->GetFullName());
@@ -217,22 +216,22 @@ bool TScannerLocal::Unlink(const IFileInfoPtr& file) {
     const std::string temp = RestoreTempName(full);
     std::string why;
     if (!RestoreRemovedContent(*local, temp, why)) {
-      AppLog().WriteLog("Failed to unlink " + local->GetDisplayName() + "\r\n" + why, 1);
+      AppLog().WriteLog("Failed to unlink " + local->GetDisplayName(), why, 1);
       return false;
     }
     const std::string backup = full + ".slt";
     if (!platform::RenameNoReplace(full, backup)) {
       const int err = errno;
-      unlink(temp.c_str());
+      platform::UnlinkPath(temp);
       throw std::system_error(err, std::generic_category(), "rename " + full);
     }
     if (!platform::RenameNoReplace(temp, full)) {
       const int err = errno;
       platform::RenameNoReplace(backup, full);
-      unlink(temp.c_str());
+      platform::UnlinkPath(temp);
       throw std::system_error(err, std::generic_category(), "rename to " + full);
     }
-    unlink(backup.c_str());
+    platform::UnlinkPath(backup);
     return true;
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to unlink " + local->GetDisplayName(), e);

@@ -44,8 +44,13 @@ bool TLocalFolder::Exists() const {
 }
 
 bool TLocalFolder::IsEmpty() const {
-  DIR* d = opendir(FName.c_str());
-  if (!d) return false;
+  const int fd = platform::OpenPath(platform::ExcludeTrailingSeparator(FName),
+                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!d) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
   bool empty = true;
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
@@ -67,11 +72,12 @@ IFolderPtr TLocalFolder::GetParent() const {
 
 bool TLocalFolder::Delete() {
   try {
-    if (rmdir(FName.c_str()) != 0 && errno != ENOENT) {
+    const std::string folder = platform::ExcludeTrailingSeparator(FName);
+    if (platform::RemoveFolderPath(folder) != 0 && errno != ENOENT) {
       throw std::system_error(errno, std::generic_category(), "rmdir");
     }
     struct stat st {};
-    return lstat(platform::ExcludeTrailingSeparator(FName).c_str(), &st) != 0;
+    return !platform::StatPath(folder, st, false);
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to delete directory: " + FName, e);
     return false;
@@ -93,7 +99,7 @@ bool TLocalFolder::OpenForWalk() {
                    platform::StatPath(platform::ExcludeTrailingSeparator(FName), st, false) &&
                    S_ISLNK(st.st_mode);
     if (is_link) {
-      AppLog().WriteLog("Folder skipped (symbolic link): " + EscapeControlChars(FDisplayName), 2);
+      AppLog().WriteLog("Folder skipped (symbolic link): " + FDisplayName, 2);
       return false;
     }
     throw std::system_error(err, std::generic_category(), "cannot open folder " + FDisplayName);

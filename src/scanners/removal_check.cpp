@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/group.h"
+#include "platform/long_paths.h"
 #include "scanners/content_check.h"
 #include "scanners/scanner_local.h"
 
@@ -22,7 +23,7 @@ IFileInfoPtr TScannerLocal::KeptCopyOf(const IFileInfoPtr& item) {
       struct stat st {};
       // A symbolic link holds no data: the data it shows may be the very file
       // that is about to go.
-      if (!local || lstat(local->GetFullName().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      if (!local || !platform::StatPath(local->GetFullName(), st, false) || !S_ISREG(st.st_mode) ||
           !local->IsUnchangedSinceScan(st)) {
         continue;
       }
@@ -38,7 +39,7 @@ TRemovalCheck TScannerLocal::CheckRemoval(const IFileInfoPtr& item,
   const TLocalFile* local = AsLocalFile(item);
   if (!local) return check;
   struct stat st {};
-  if (lstat(local->GetFullName().c_str(), &st) != 0) {
+  if (!platform::StatPath(local->GetFullName(), st, false)) {
     if (errno == ENOENT || errno == ENOTDIR) {
       check.verdict = TRemovalVerdict::rvGone;
     } else {
@@ -111,7 +112,7 @@ void TScannerLocal::FollowRemovedName(const TLocalFile& removed) {
       continue;
     }
     struct stat st {};
-    if (lstat(other->GetFullName().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!platform::StatPath(other->GetFullName(), st, false) || !S_ISREG(st.st_mode)) continue;
     TFileIdentity expected = other->Identity();
     expected.changed = TDateTime::FromTimespec(st.st_ctim);
     if (TFileIdentity::Of(st) == expected) other->FollowChangeTime(expected.changed);
@@ -126,7 +127,7 @@ bool TScannerLocal::RestoreRemovedContent(const TLocalFile& item, const std::str
     return false;
   }
   struct stat st {};
-  if (lstat(target.c_str(), &st) == 0) {
+  if (platform::StatPath(target, st, false)) {
     why = target + " is in the way";
     return false;
   }

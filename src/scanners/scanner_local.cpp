@@ -132,9 +132,8 @@ IFolderPtr TScannerLocal::GetFolder(const std::string& folder_name) {
     const std::string real = platform::RealPath(entry);
     struct stat target {};
     if (!real.empty() && platform::StatPath(real, target, false) && S_ISDIR(target.st_mode)) {
-      AppLog().WriteLog("Folder is a symbolic link, scanning its target: " +
-                            EscapeControlChars(folder_name) + " -> " + EscapeControlChars(real),
-                        3);
+      AppLog().WriteLog(
+          "Folder is a symbolic link, scanning its target: " + folder_name + " -> " + real, 3);
       path = real;
     }
   }
@@ -157,8 +156,7 @@ bool TScannerLocal::BeginWalk(const TLocalFolderPtr& folder) {
   if (!walked_.emplace(folder->Device(), folder->Inode()).second) {
     folder->walked_elsewhere = true;
     folder->EndWalk();
-    AppLog().WriteLog(
-        "Folder skipped (already scanned): " + EscapeControlChars(folder->GetDisplayName()), 2);
+    AppLog().WriteLog("Folder skipped (already scanned): " + folder->GetDisplayName(), 2);
     return false;
   }
   return true;
@@ -203,7 +201,7 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
   const int dir_fd = local->Fd();
   for (const auto& e : local->Entries()) {
     if (e.type == DT_DIR) continue;
-    const std::string shown = EscapeControlChars(local->GetDisplayName() + e.name);
+    const std::string shown = local->GetDisplayName() + e.name;
     struct stat st {};
     if (fstatat(dir_fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       // Gone since the listing, or not accessible: nothing to compare.

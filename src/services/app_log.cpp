@@ -155,24 +155,13 @@ bool NameDateBefore(const std::string& name, const TDateTime& limit) {
 }  // namespace
 
 std::string FormatLogEntry(const std::tm& local_time, uint64_t thread_id, int level,
-                           const std::string& msg) {
+                           const std::string& msg, const std::string& detail) {
   char head[64];
   std::snprintf(head, sizeof head, "%02d:%02d:%02d   #%-10llu    [%s]: ", local_time.tm_hour,
                 local_time.tm_min, local_time.tm_sec, static_cast<unsigned long long>(thread_id),
                 LevelLabel(level));
-  std::string entry = head;
-  entry.reserve(entry.size() + msg.size() + 2);
-  for (size_t i = 0; i < msg.size(); ++i) {
-    const char c = msg[i];
-    if (c == '\r' && i + 1 < msg.size() && msg[i + 1] == '\n') {
-      entry += "\r\n";
-      ++i;
-    } else if (IsControl(c)) {
-      AppendEscaped(entry, c);
-    } else {
-      entry += c;
-    }
-  }
+  std::string entry = head + EscapeControlChars(msg);
+  if (!detail.empty()) entry += "\r\n" + EscapeControlChars(detail);
   entry += "\r\n";
   return entry;
 }
@@ -228,13 +217,18 @@ void TAppLog::Initialize(const std::string& log_directory, int auto_clean_period
 }
 
 void TAppLog::WriteLog(const std::string& msg, int level) {
+  WriteLog(msg, std::string(), level);
+}
+
+void TAppLog::WriteLog(const std::string& msg, const std::string& detail, int level) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (level > static_cast<int>(level_)) return;
   // A diagnostic record must never stop the work it records (a scan thread or an
   // action half done): every failure ends here.
   try {
     TDateTime now = TDateTime::Now();
-    AppendEntry(FormatLogEntry(now.ToLocalTm(), static_cast<uint64_t>(::gettid()), level, msg));
+    AppendEntry(
+        FormatLogEntry(now.ToLocalTm(), static_cast<uint64_t>(::gettid()), level, msg, detail));
     bool timed = now.ns - last_write_.ns >= kOneMillisecond;
     if (timed) last_write_ = now;
     if (level == 1 || level == 2 || timed) FlushLocked();
@@ -263,11 +257,11 @@ void TAppLog::WriteLogFmt(int level, const char* fmt, ...) {
 }
 
 void TAppLog::WriteLogException(const std::string& msg, const std::exception& e) {
-  WriteLog(msg + "\r\n" + e.what(), 1);
+  WriteLog(msg, e.what(), 1);
 }
 
 void TAppLog::WriteLogException(const std::string& msg) {
-  WriteLog(msg + "\r\nunknown exception", 1);
+  WriteLog(msg, "unknown exception", 1);
 }
 
 std::string TAppLog::LogFileName() const {

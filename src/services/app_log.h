@@ -29,8 +29,13 @@ class TAppLog {
   TAppLog& operator=(const TAppLog&) = delete;
 
   void Initialize(const std::string& log_directory, int auto_clean_period, TLogLevel level);
-  // Level 1 error, 2 warning, 3 information.
+  // Level 1 error, 2 warning, 3 information. The message is one line: every
+  // control character in it, CR and LF included, is written as an escape, so
+  // that a file name put into it can never split or forge a line.
   void WriteLog(const std::string& msg, int level);
+  // An entry of two lines: what happened, and the reason (a system's error text,
+  // an exception's message), each escaped as above.
+  void WriteLog(const std::string& msg, const std::string& detail, int level);
   // printf-style formatting.
   void WriteLogFmt(int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
   void WriteLogException(const std::string& msg, const std::exception& e);
@@ -84,11 +89,11 @@ TAppLog& AppLog();
 std::string DefaultLogDirectory();
 
 // One log entry as UTF-8 text ending in CR LF: "hh:nn:ss   #<thread id, padded
-// to 10>    [<label>]: <msg>". Control characters of the message are escaped
-// (EscapeControlChars) except the CR LF pairs that separate the lines of an
-// exception entry. Used by TAppLog; visible for tests.
+// to 10>    [<label>]: <msg>", followed, when `detail` is not empty, by CR LF and
+// the detail. Control characters of both are escaped (EscapeControlChars): the
+// only line breaks are the entry's own. Used by TAppLog; visible for tests.
 std::string FormatLogEntry(const std::tm& local_time, uint64_t thread_id, int level,
-                           const std::string& msg);
+                           const std::string& msg, const std::string& detail = {});
 
 // The text with every ASCII control character written as an escape (a backslash
 // followed by n, r, t, or x and two hexadecimal digits), so that a name can never split or forge a

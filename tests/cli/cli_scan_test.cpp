@@ -149,6 +149,26 @@ TEST_F(CliScan, NamesEachFileItLeavesAndWhy) {
   EXPECT_EQ(Slurp(b), "other content");
 }
 
+// A line break in a name is shown as "\n": each file left alone takes one line
+// of the report, and its content and the kept copy's stay.
+TEST_F(CliScan, ALineBreakInANameKeepsTheReportOneLinePerFile) {
+  const std::string odd = tree.WriteFile("a/x\ny.txt", "one");
+  const std::string kept = tree.WriteFile("b/x\ny.txt", "two");
+  const std::string args =
+      "--mode name --select keep-folder:" + Quote(tree / "b") + " --action delete";
+  const std::string line = "left as it is: " + tree.Path() + "/a/x\\ny.txt (its content differs " +
+                           "from the kept copy " + tree.Path() + "/b/x\\ny.txt)\n";
+
+  TRun r = Run(args);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+  EXPECT_EQ(Slurp(odd), "one");
+  EXPECT_EQ(Slurp(kept), "two");
+  TRun dry = Run(args + " --dry-run");
+  EXPECT_NE(dry.err.find("would leave: " + tree.Path() + "/a/x\\ny.txt ("), std::string::npos)
+      << dry.err;
+}
+
 // With the contents not compared (settings file), a name-mode delete keeps no
 // record of what it deletes: the command says so before it deletes anything,
 // in the dry run too; a content mode says nothing of the kind.

@@ -356,12 +356,26 @@ TEST_F(SafetyTest, OneFileUnderTwoPathsIsNeverItsOwnDuplicate) {
   }
 }
 
+// The log of a test of its own, read back as text.
+class LoggedSafetyTest : public SafetyTest {
+ protected:
+  void SetUp() override {
+    SafetyTest::SetUp();
+    AppLog().Initialize(data / "log", 0, TLogLevel::All);
+  }
+  void TearDown() override { AppLog().Initialize("", 0, TLogLevel::All); }
+  std::string LogText() {
+    AppLog().Flush();
+    std::string text;
+    const std::string raw = ReadAll(AppLog().LogFileName()).value_or("");
+    const size_t start = raw.rfind("\xFF\xFE", 0) == 0 ? 2 : 0;  // the byte order mark
+    for (size_t i = start; i + 1 < raw.size(); i += 2) text += raw[i];  // ASCII of UTF-16LE
+    return text;
+  }
+};
+
 // The scanner logs each deleted file; the action does not log it a second time.
-TEST_F(SafetyTest, ADeletedFileIsLoggedOnce) {
-  AppLog().Initialize(data / "log", 0, TLogLevel::All);
-  struct TLogBack {
-    ~TLogBack() { AppLog().Initialize("", 0, TLogLevel::All); }
-  } log_back;
+TEST_F(LoggedSafetyTest, ADeletedFileIsLoggedOnce) {
   auto dup = Put(dir, "dup/a.txt", "alpha");
   Put(dir, "keep/a.txt", "alpha");
   Scan();
@@ -369,10 +383,7 @@ TEST_F(SafetyTest, ADeletedFileIsLoggedOnce) {
   engine.DeleteSelected(true, Recorder(), Waiter());
   ASSERT_FALSE(PathExists(dup));
 
-  AppLog().Flush();
-  std::string text;
-  const std::string raw = ReadAll(AppLog().LogFileName()).value_or("");
-  for (size_t i = 0; i + 1 < raw.size(); i += 2) text += raw[i];  // ASCII of UTF-16LE
+  const std::string text = LogText();
   // Entries of earlier tests may have waited for a log folder: count this file's.
   const std::string line = "File deleted: " + dup;
   size_t count = 0;
@@ -380,6 +391,38 @@ TEST_F(SafetyTest, ADeletedFileIsLoggedOnce) {
     ++count;
   }
   EXPECT_EQ(count, 1u) << text;
+}
+
+// A line break in a file name is written as an escape: every line of the log is
+// an entry of its own or the reason below one, never a piece of a name.
+TEST_F(LoggedSafetyTest, ALineBreakInANameNeverSplitsALogLine) {
+  const std::string odd = "dup/x\r\n12:00:00   #1             [Error]: forged";
+  auto dup = Put(dir, odd, "alpha");
+  auto kept = Put(dir, "keep/x.txt", "alpha");
+  auto refused = Put(dir, "dup/y\r\nz", "bravo");
+  Put(dir, "keep/y.txt", "bravo");
+  Scan();
+  Check({dup, refused});
+  std::ofstream(dir / "keep/y.txt") << "bravo, edited";  // the second is left alone
+  engine.DeleteSelected(true, Recorder(), Waiter());
+  ASSERT_FALSE(PathExists(dup));
+  ASSERT_TRUE(PathExists(refused));
+  engine.UndoLastAction(Recorder(), Waiter());
+  ASSERT_EQ(ReadAll(dup), "alpha");
+
+  const std::string text = LogText();
+  const std::string shown = EscapeControlChars(dup);
+  EXPECT_NE(text.find("File deleted: " + shown + "\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("UNDO delete: " + shown + "\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("): " + EscapeControlChars(refused) + "\r\n"), std::string::npos) << text;
+  // Every line starts an entry of this log's own ("hh:mm:ss   #<thread>").
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.size() > 12 && line[2] == ':' && line[5] == ':' &&
+                line.compare(8, 4, "   #") == 0)
+        << line;
+    EXPECT_NE(line.rfind("12:00:00   #1 ", 0), 0u) << line;
+  }
 }
 
 }  // namespace

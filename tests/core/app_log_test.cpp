@@ -326,14 +326,17 @@ TEST(AppLogEntryTest, ControlCharactersAreEscapedAndOtherBytesKept) {
       {"File deleted: /t/a\nb", "File deleted: /t/a\\nb"},
       {"/t/tab\there\rcr", "/t/tab\\there\\rcr"},
       {std::string("/t/esc\x1b[31m\x7f"), "/t/esc\\x1b[31m\\x7f"},
-      {"Failed\r\nexception text", "Failed\r\nexception text"},  // an entry's own line break
-      {"/t/f\xE4hre \\ \xC2\x85", "/t/f\xE4hre \\ \xC2\x85"},    // other bytes as they are
+      {"/t/x\r\n14:03:07   #1   [Error]: forged", "/t/x\\r\\n14:03:07   #1   [Error]: forged"},
+      {"/t/f\xE4hre \\ \xC2\x85", "/t/f\xE4hre \\ \xC2\x85"},  // other bytes as they are
   };
   for (const Case& c : cases) {
     std::string entry = FormatLogEntry(std::tm{}, 1, 3, c.msg);
     EXPECT_EQ(entry.substr(entry.find("]: ") + 3), c.shown + "\r\n") << c.msg;
   }
   EXPECT_EQ(EscapeControlChars("a\r\nb"), "a\\r\\nb");
+  // An entry's own line break separates what happened from the reason.
+  const std::string entry = FormatLogEntry(std::tm{}, 1, 1, "Failed: /t/a\nb", "/t/a\nb: gone");
+  EXPECT_EQ(entry.substr(entry.find("]: ") + 3), "Failed: /t/a\\nb\r\n/t/a\\nb: gone\r\n");
 }
 
 TEST_F(AppLogTest, ConcurrentWritersProduceWholeLines) {

@@ -1,10 +1,12 @@
 // Replacing a file by a symbolic link, on real files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include "platform/long_paths.h"
 #include "platform/symlink.h"
 #include "platform_test_support.h"
 
@@ -50,6 +52,34 @@ TEST(CreateFileSymLink, TargetIsStoredAbsolute) {
   free(cwd);
   ASSERT_TRUE(ok);
   EXPECT_EQ(LinkTarget(dup), dir / "orig");
+}
+
+// A link cannot hold a target of PATH_MAX bytes or more: below such a path it
+// holds the way from its own folder, resolved, so that it also works when that
+// folder was reached through a link.
+TEST(CreateFileSymLink, TargetTooLongForALinkIsStoredRelative) {
+  TTempDir dir;
+  const std::string deep = MakeDeepFolder(dir.Path());
+  ASSERT_EQ(MakeFolderPath(deep + "/a", 0755), 0);
+  ASSERT_EQ(MakeFolderPath(deep + "/b", 0755), 0);
+  ASSERT_EQ(SymlinkPath("b", deep + "/via"), 0);
+  const std::string orig = deep + "/a/orig", dup = deep + "/via/dup";
+  for (const std::string& f : {orig, deep + "/b/dup"}) {
+    const int fd = OpenPath(f, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "data", 4), 4);
+    close(fd);
+  }
+
+  ASSERT_TRUE(CreateFileSymLink(orig, dup));
+
+  EXPECT_EQ(ReadLinkPath(deep + "/b/dup"), "../a/orig");
+  struct stat link {
+  }, target{};
+  ASSERT_TRUE(StatPath(dup, link, true));
+  ASSERT_TRUE(StatPath(orig, target, false));
+  EXPECT_EQ(link.st_ino, target.st_ino);
+  EXPECT_FALSE(StatPath(deep + "/b/dup.slt", link, false));
 }
 
 // Each refusal leaves the duplicate as it was.

@@ -5,11 +5,16 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+
+#include "platform/long_paths.h"
 
 namespace nrv::platform::testing {
 
@@ -23,6 +28,11 @@ class TTempDir {
   ~TTempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+    // The standard library's removal stops at the kernel's path limit; rm does not.
+    if (ec) {
+      const int rc = std::system(("rm -rf -- '" + path_ + "'").c_str());
+      if (rc != 0) ADD_FAILURE() << "cannot remove " << path_;
+    }
   }
   TTempDir(const TTempDir&) = delete;
   TTempDir& operator=(const TTempDir&) = delete;
@@ -45,6 +55,17 @@ class TTempDir {
  private:
   std::string path_;
 };
+
+// Folders of 200 bytes each below `below`, deep enough that a file in the last
+// one has a path longer than the kernel accepts in one call; returns that folder.
+inline std::string MakeDeepFolder(const std::string& below) {
+  std::string deep = below;
+  while (deep.size() < PATH_MAX + 300) {
+    deep += "/" + std::string(200, 'd');
+    EXPECT_EQ(MakeFolderPath(deep, 0755), 0) << deep.size();
+  }
+  return deep;
+}
 
 // The whole content of a file ("" when it cannot be read).
 inline std::string ReadAll(const std::string& path) {
