@@ -16,11 +16,17 @@ class TGroup;
 class TScanEngine;
 using TGroupPtr = std::shared_ptr<TGroup>;
 
-// Where a front end wants a preview drawn. The core never looks inside it; the
-// window layer provides the concrete target.
+// Where a front end wants a preview drawn. The core only hands it a path or
+// asks it to clear; the window layer provides the concrete target and decides
+// how a file is shown.
 class IPreviewTarget {
  public:
   virtual ~IPreviewTarget() = default;
+  // Shows the best preview the front end can make of the file at `path` (a
+  // byte string as the file system gives it).
+  virtual void ShowFilePreview(const std::string& path) = 0;
+  // Ends any preview and leaves the target blank.
+  virtual void ClearFilePreview() = 0;
 };
 
 // The contract of one scan mode.

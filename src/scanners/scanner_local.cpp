@@ -315,4 +315,18 @@ IFolderPtr TScannerLocal::GetFolderByName(const std::string& name) {
   return std::make_shared<TLocalFolder>(name);
 }
 
+// The file is shown by its full storage path; how is the front end's business.
+void TScannerLocal::ShowPreview(const IFileInfoPtr& file, IPreviewTarget* target) {
+  if (!target) return;
+  if (file) {
+    target->ShowFilePreview(file->GetFullName());
+  } else {
+    target->ClearFilePreview();
+  }
+}
+
+void TScannerLocal::ClearPreview(IPreviewTarget* target) {
+  if (target) target->ClearFilePreview();
+}
+
 }  // namespace nrv

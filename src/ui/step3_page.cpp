@@ -1,10 +1,126 @@
 #include "ui/step3_page.h"
 
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "engine/scan_engine.h"
+#include "services/app_log.h"
+#include "services/app_settings.h"
+#include "ui/file_type_filter.h"
+#include "ui/preview/preview_image.h"
+#include "ui/preview_pane.h"
+#include "ui/results_grid.h"
+#include "ui/results_model.h"
+#include "ui/widgets/eye_toggle.h"
+
 namespace nrv::ui {
+
+namespace {
+
+constexpr int kPaneWidth = 300;
+
+bool ScannerPreviews() {
+  return ScanEngine().GetSupportedFeatures().Contains(TScannerFeature::sfPreview);
+}
+
+}  // namespace
 
 TStep3Page::TStep3Page(QWidget* parent) : QWidget(parent) {
   setObjectName("rectStep3");
   setAttribute(Qt::WA_StyledBackground);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(10, 10, 10, 10);
+  column->setSpacing(0);
+
+  PreviewSplitter = new QSplitter(Qt::Horizontal, this);
+  PreviewSplitter->setObjectName("PreviewSplitter");
+  PreviewSplitter->setChildrenCollapsible(false);
+  PreviewSplitter->setHandleWidth(8);
+  ResultsGrid = new TResultsGrid(PreviewSplitter);
+  pane_ = new TPreviewPane(PreviewSplitter);
+  PreviewSplitter->addWidget(ResultsGrid);
+  PreviewSplitter->addWidget(pane_);
+  PreviewSplitter->setStretchFactor(0, 1);
+  PreviewSplitter->setStretchFactor(1, 0);
+  PreviewSplitter->setSizes({600, kPaneWidth});
+  column->addWidget(PreviewSplitter, 1);
+
+  filter_ = new TFileTypeFilter;
+  imgPreview = new TEyeToggle;
+
+  connect(ResultsGrid, &TResultsGrid::FocusedRowChanged, this, &TStep3Page::UpdatePreview);
+  connect(ResultsGrid, &TResultsGrid::CheckToggled, this, [this] {
+    emit ChecksEdited();
+    UpdatePreview();
+  });
+  connect(filter_, &TFileTypeFilter::FilterClicked, this, &TStep3Page::OnFilterClicked);
+  connect(imgPreview, &TEyeToggle::clicked, this, [this] {
+    const bool enable = !AppSettings().EnablePreview();
+    AppSettings().SetEnablePreview(enable);
+    SetPreviewVisible(enable);
+  });
+  SetPreviewVisible(AppSettings().EnablePreview());
+}
+
+TPreviewImage* TStep3Page::PreviewImage() const {
+  return pane_->PreviewImage();
+}
+
+void TStep3Page::UpdateGrid() {
+  ResultsGrid->UpdateGrid();
+  filter_->ApplyButtonLooks();
+}
+
+void TStep3Page::UpdateChecks() {
+  ResultsGrid->UpdateChecks();
+}
+
+void TStep3Page::SyncCurrentItem() {
+  ScanEngine().SetCurrentItem(ResultsGrid->FocusedItem());
+}
+
+void TStep3Page::SetPreviewVisible(bool visible) {
+  pane_->setVisible(visible);
+  imgPreview->SetActive(visible);
+  if (visible) {
+    UpdatePreview();
+  } else {
+    if (ScannerPreviews()) ScanEngine().ClearPreview(PreviewImage());
+    pane_->HideAll();
+  }
+}
+
+void TStep3Page::UpdatePreview() {
+  if (!AppSettings().EnablePreview() || !active_ || !ScannerPreviews()) return;
+  try {
+    TScanEngine& engine = ScanEngine();
+    SyncCurrentItem();
+    const IFileInfoPtr item = engine.GetCurrentItem();
+    if (item) {
+      pane_->ShowItem(*item);
+      engine.ShowPreview(PreviewImage());
+    } else {
+      const bool empty = engine.GetFiles().empty();
+      pane_->ShowChart(engine.GetResultStats(), empty);
+      if (empty) engine.ClearPreview(PreviewImage());
+    }
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to update preview", e);
+  }
+}
+
+void TStep3Page::ClearFilePreview() {
+  if (ScannerPreviews()) ScanEngine().ClearPreview(PreviewImage());
+}
+
+void TStep3Page::OnFilterClicked(int tag) {
+  if (tag <= 0) return;
+  TScanEngine& engine = ScanEngine();
+  if (engine.IsScanRunning()) return;
+  ClearFilePreview();
+  // The engine re-filters and announces the new result set when the category changed.
+  engine.SetFilterCategory(static_cast<TFileCategory>(tag));
+  filter_->ApplyButtonLooks();
 }
 
 }  // namespace nrv::ui
