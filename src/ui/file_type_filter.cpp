@@ -16,6 +16,8 @@ constexpr int kButtonPadding = 16;
 constexpr int kButtonHeight = 30;
 // Room the row leaves beside its buttons before it starts to shrink.
 constexpr int kRowAllowance = 90;
+// Room left of the first button on the track the buttons stand on.
+constexpr int kTrackPadding = 6;
 
 struct TFilterItem {
   const char* name;
@@ -121,12 +123,13 @@ int TFileTypeFilter::NaturalTotal() const {
 void TFileTypeFilter::FitFileTypeButtons() {
   UpdateUI.stop();
   scale_ = std::min(1.0, static_cast<double>(width()) / (NaturalTotal() + kRowAllowance));
-  int x = 0;
+  int x = kTrackPadding;
   for (TFilterButton* b : buttons_) {
     b->SetScale(scale_);
     b->move(x, 0);
     x += b->width();
   }
+  update();
 }
 
 QSize TFileTypeFilter::sizeHint() const {
@@ -135,6 +138,19 @@ QSize TFileTypeFilter::sizeHint() const {
 
 QSize TFileTypeFilter::minimumSizeHint() const {
   return {NaturalTotal() / 3, kButtonHeight};
+}
+
+void TFileTypeFilter::paintEvent(QPaintEvent*) {
+  // The buttons stand on a darker track: their light blue would be faint on
+  // the header's blue otherwise.
+  int right = 0;
+  for (TFilterButton* b : buttons_) right = std::max(right, b->geometry().right());
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x05, 0x2E, 0x5C));
+  p.drawRoundedRect(QRectF(0, 0, right + 1 + kTrackPadding, height()), height() / 2.0,
+                    height() / 2.0);
 }
 
 void TFileTypeFilter::resizeEvent(QResizeEvent* event) {

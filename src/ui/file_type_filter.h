@@ -59,6 +59,7 @@ class TFileTypeFilter : public QWidget {
   void FilterClicked(int tag);
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 

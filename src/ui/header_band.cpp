@@ -59,11 +59,9 @@ THeaderBand::THeaderBand(QWidget* parent) : QWidget(parent) {
     b->setFixedHeight(30);
     ltHeaderStep2Controls->layout()->addWidget(b);
   }
-  for (QWidget* g : {ltHeaderStep1Controls, ltHeaderStep2Controls}) {
+  for (QWidget* g : {ltHeaderStep1Controls, ltHeaderStep2Controls, ltHeaderStep3Controls}) {
     row->addWidget(g, 0, Qt::AlignVCenter);
   }
-  // Step 3's file-type filter takes the room up to the options button.
-  row->addWidget(ltHeaderStep3Controls, 1, Qt::AlignVCenter);
   row->addStretch();
 
   btnTopRightMenu = new TRoundButton(this);

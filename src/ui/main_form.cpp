@@ -18,7 +18,6 @@
 #include "ui/bottom_band.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/dialogs/secondary_windows.h"
-#include "ui/file_type_filter.h"
 #include "ui/header_band.h"
 #include "ui/options_menu.h"
 #include "ui/progress_texts.h"
@@ -29,7 +28,6 @@
 #include "ui/step3_page.h"
 #include "ui/ui_text.h"
 #include "ui/widgets/balloon_hint.h"
-#include "ui/widgets/eye_toggle.h"
 #include "ui/widgets/fade_rect.h"
 #include "ui/widgets/round_button.h"
 
@@ -84,9 +82,6 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
     tcMain->addWidget(tab);
   }
   bottom_ = new TBottomBand(central);
-  // The step-3 page's filter and preview toggle stand in the header band.
-  header_->Step3Controls()->layout()->addWidget(step3_->FileTypeFilter());
-  header_->Step3Controls()->layout()->addWidget(step3_->PreviewToggle());
   column->addWidget(header_);
   column->addWidget(tcMain, 1);
   column->addWidget(bottom_);

@@ -88,8 +88,9 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent) {
   chart_->setBackgroundVisible(false);
   chart_->setAnimationOptions(QChart::NoAnimation);
   chart_->setMargins(QMargins(4, 4, 4, 4));
-  chart_->legend()->setAlignment(Qt::AlignBottom);
-  chart_->legend()->setLabelColor(QColor(0x1E, 0x2B, 0x3A));
+  // The chart's own legend cuts names short in a narrow pane; the legend below
+  // the pie is ours and wraps instead.
+  chart_->legend()->hide();
   series_ = new QPieSeries;
   series_->setPieSize(0.8);
   chart_->addSeries(series_);
@@ -101,8 +102,16 @@ TPreviewPane::TPreviewPane(QWidget* parent) : QWidget(parent) {
   lbNothingToPreview = MakeLabel("lbNothingToPreview", ltChart);
   lbNothingToPreview->setAlignment(Qt::AlignCenter);
   lbNothingToPreview->setWordWrap(true);
+  ltChartLegend = new QWidget(ltChart);
+  ltChartLegend->setObjectName("ltChartLegend");
+  auto* legend = new QGridLayout(ltChartLegend);
+  legend->setContentsMargins(12, 0, 12, 8);
+  legend->setHorizontalSpacing(8);
+  legend->setVerticalSpacing(4);
   chart_cell->addWidget(StatsChart, 0, 0);
   chart_cell->addWidget(lbNothingToPreview, 0, 0, Qt::AlignCenter);
+  chart_cell->addWidget(ltChartLegend, 1, 0, Qt::AlignHCenter);
+  chart_cell->setRowStretch(0, 1);
   column->addWidget(ltChart, 1);
   ltPreview->hide();
   lbNothingToPreview->hide();
@@ -137,13 +146,29 @@ void TPreviewPane::ShowChart(const TResultStats& stats, bool empty) {
     slice->setBorderColor(Qt::white);
     slice->setProperty("category", c);
   }
-  // The legend names each slice with its share.
+  // The legend names each slice with its share, one slice a line.
+  auto* legend = static_cast<QGridLayout*>(ltChartLegend->layout());
+  while (QLayoutItem* item = legend->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
   const QLocale locale;
+  int n = 0;
   for (QPieSlice* slice : series_->slices()) {
     const int c = slice->property("category").toInt();
     slice->setLabel(Tx(kCategories[c].name) + "  " +
                     locale.toString(slice->percentage() * 100.0, 'f', 1) + " %");
+    auto* mark = new QLabel(ltChartLegend);
+    mark->setFixedSize(10, 10);
+    mark->setStyleSheet(QString("background: %1; border-radius: 2px;")
+                            .arg(QColor::fromRgba(kCategories[c].color).name()));
+    auto* text = new QLabel(slice->label(), ltChartLegend);
+    text->setObjectName("txtLegend");
+    legend->addWidget(mark, n, 0, Qt::AlignVCenter);
+    legend->addWidget(text, n, 1, Qt::AlignVCenter);
+    ++n;
   }
+  ltChartLegend->setVisible(n > 0);
 }
 
 void TPreviewPane::HideAll() {

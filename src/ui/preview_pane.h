@@ -26,6 +26,7 @@ class TPreviewPane : public QWidget {
   QWidget* PreviewLayout() const { return ltPreview; }
   QWidget* ChartLayout() const { return ltChart; }
   QLabel* NothingToPreview() const { return lbNothingToPreview; }
+  QWidget* Legend() const { return ltChartLegend; }
 
   // Shows the item's texts (the picture is drawn by the engine's preview).
   void ShowItem(const IFileInfo& item);
@@ -53,6 +54,7 @@ class TPreviewPane : public QWidget {
   QChart* chart_;
   QPieSeries* series_;
   QLabel* lbNothingToPreview;
+  QWidget* ltChartLegend;
   TResultStats stats_;
   bool chart_shown_ = false;
 };

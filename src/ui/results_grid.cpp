@@ -53,6 +53,8 @@ TResultsGrid::TResultsGrid(QWidget* parent) : QTableView(parent) {
   setAlternatingRowColors(false);  // shaded by group in the model
   setShowGrid(true);
   setWordWrap(false);
+  // Paths and names keep their beginning and their end.
+  setTextElideMode(Qt::ElideMiddle);
   setCornerButtonEnabled(false);
   setSortingEnabled(false);  // the engine sorts
 
@@ -173,7 +175,10 @@ void TResultsGrid::AutoSizeColumns(const QFont& font) {
   const double free = viewport()->width() - fixed - 32;
   const int name = isColumnHidden(colFileName) ? colSubject : colFileName;
   head->resizeSection(name, std::max(head->sectionSize(name), static_cast<int>(free * 0.3)));
-  head->resizeSection(colPath, std::max(head->sectionSize(colPath), static_cast<int>(free * 0.7)));
+  // The path takes the rest (70 % when the name needed no more than its 30 %),
+  // so that a narrow grid needs no sideways scrolling for the name's sake.
+  head->resizeSection(colPath, std::max(head->sectionSize(colPath),
+                                        static_cast<int>(free) - head->sectionSize(name)));
 }
 
 void TResultsGrid::LoadModeColumns(int scan_mode) {

@@ -1,5 +1,6 @@
 #include "ui/step3_page.h"
 
+#include <QHBoxLayout>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -30,7 +31,21 @@ TStep3Page::TStep3Page(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_StyledBackground);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(0);
+  column->setSpacing(8);
+
+  // The bar above the grid: the file-type filter, and the preview pane's toggle
+  // at its right end.
+  auto* bar = new QWidget(this);
+  bar->setObjectName("ltStep3Header");
+  bar->setAttribute(Qt::WA_StyledBackground);
+  auto* bar_row = new QHBoxLayout(bar);
+  bar_row->setContentsMargins(8, 5, 8, 5);
+  bar_row->setSpacing(12);
+  filter_ = new TFileTypeFilter(bar);
+  imgPreview = new TEyeToggle(bar);
+  bar_row->addWidget(filter_, 1);
+  bar_row->addWidget(imgPreview);
+  column->addWidget(bar);
 
   PreviewSplitter = new QSplitter(Qt::Horizontal, this);
   PreviewSplitter->setObjectName("PreviewSplitter");
@@ -44,9 +59,6 @@ TStep3Page::TStep3Page(QWidget* parent) : QWidget(parent) {
   PreviewSplitter->setStretchFactor(1, 0);
   PreviewSplitter->setSizes({600, kPaneWidth});
   column->addWidget(PreviewSplitter, 1);
-
-  filter_ = new TFileTypeFilter;
-  imgPreview = new TEyeToggle;
 
   connect(ResultsGrid, &TResultsGrid::FocusedRowChanged, this, &TStep3Page::UpdatePreview);
   connect(ResultsGrid, &TResultsGrid::CheckToggled, this, [this] {

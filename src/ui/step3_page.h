@@ -11,9 +11,9 @@ class TPreviewImage;
 class TPreviewPane;
 class TResultsGrid;
 
-// The page of step 3: the results grid and, behind PreviewSplitter, the preview
-// pane. The file-type filter and the pane's toggle belong to the page but stand
-// in the window's header, which places them.
+// The page of step 3: a bar with the file-type filter and the preview pane's
+// toggle, below it the results grid and, behind PreviewSplitter, the preview
+// pane.
 class TStep3Page : public QWidget {
   Q_OBJECT
  public:

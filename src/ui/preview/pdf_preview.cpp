@@ -16,8 +16,9 @@ QImage RenderPdfFirstPage(QIODevice& device, QSize size) {
   if (!page) return {};
   const QSizeF points = page->pageSizeF();
   if (points.width() <= 0 || points.height() <= 0) return {};
-  // The page fills the viewer's width; the viewer scrolls down the rest.
-  const double dpi = std::clamp(72.0 * size.width() / points.width(), 18.0, 300.0);
+  // The page fills the viewer's width but for a margin and the scroll bar; the
+  // viewer scrolls down the rest.
+  const double dpi = std::clamp(72.0 * size.width() * 0.88 / points.width(), 18.0, 300.0);
   return page->renderToImage(dpi, dpi);
 }
 

@@ -26,7 +26,7 @@ QWidget* MakeTextViewer(const QString& text, QWidget* parent) {
   auto* view = new QPlainTextEdit(parent);
   view->setObjectName("txtLivePreview");
   view->setReadOnly(true);
-  view->setLineWrapMode(QPlainTextEdit::NoWrap);
+  view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   QFont mono("DejaVu Sans Mono");
   mono.setStyleHint(QFont::Monospace);
   mono.setPixelSize(12);
