@@ -22,13 +22,13 @@ QString ThumbnailCachePath(const std::string& path, const char* size_folder) {
 
 QImage CachedThumbnail(const std::string& path, time_t modified) {
   for (const char* folder : {"x-large", "large", "normal"}) {
+    // Thumbnails are small: read whole, their text keys come with them.
     QImageReader reader(ThumbnailCachePath(path, folder), "png");
-    if (!reader.canRead()) continue;
-    bool ok = false;
-    const qlonglong mtime = reader.text("Thumb::MTime").toLongLong(&ok);
-    if (!ok || mtime != static_cast<qlonglong>(modified)) continue;
     QImage image = reader.read();
-    if (!image.isNull()) return image;
+    if (image.isNull()) continue;
+    bool ok = false;
+    const qlonglong mtime = image.text("Thumb::MTime").toLongLong(&ok);
+    if (ok && mtime == static_cast<qlonglong>(modified)) return image;
   }
   return {};
 }
