@@ -91,6 +91,15 @@ class IScanner {
   virtual void ShowFileLocation(const IFileInfoPtr& file) = 0;
   virtual void ShowTrashFolder(const IFileInfoPtr& file) = 0;
   virtual void ClearPreview(IPreviewTarget* target) = 0;
+  // Keys, one per item, whose byte order is CompareAttributes' order for
+  // `attribute`, so that a long list sorts without comparing items pairwise;
+  // empty when the scanner has none for the attribute.
+  virtual std::vector<std::string> AttributeSortKeys(const std::vector<IFileInfoPtr>& items,
+                                                     TSupportedAttribute attribute) {
+    (void)items;
+    (void)attribute;
+    return {};
+  }
   virtual void ProcessGroups(std::vector<TGroupPtr>& groups, std::vector<IFileInfoPtr>& files,
                              TScanProgressInfo& progress) = 0;
 

@@ -71,6 +71,8 @@ class TScannerLocal : public IScanner {
   void Initialize() override;
   void SelectFolders(std::vector<IFolderPtr>&) override {}
   void ScanFolder(const IFolderPtr& folder) override;
+  std::vector<std::string> AttributeSortKeys(const std::vector<IFileInfoPtr>& items,
+                                             TSupportedAttribute attribute) override;
   void ShowPreview(const IFileInfoPtr& file, IPreviewTarget* target) override;
   void ShowProperties(const IFileInfoPtr&) override {}
   void ShowFile(const IFileInfoPtr&) override {}
