@@ -1,6 +1,6 @@
 // The results grid over a generated result set (no disk): a refresh after the
-// result set changed, a sort by header click, and painting one screenful of
-// rows, at a thousand and at a million rows. The window's look (style sheet,
+// result set changed, a sort by header click, painting one screenful of rows
+// and the chart's counts, at a thousand and at a million rows. The window's look (style sheet,
 // fonts) is the program's own, on the offscreen platform.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -132,6 +132,13 @@ void BM_PaintScreenful(benchmark::State& state) {
       grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
 }
 BENCHMARK(BM_PaintScreenful)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The counts the chart shows when no row is focused.
+void BM_ChartCounts(benchmark::State& state) {
+  LoadResults(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ScanEngine().GetResultStats());
+}
+BENCHMARK(BM_ChartCounts)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -172,7 +172,9 @@ void TResultsGrid::AutoSizeColumns(const QFont& font) {
     if (isColumnHidden(c) || c == colFileName || c == colPath || c == colSubject) continue;
     fixed += head->sectionSize(c);
   }
-  const double free = viewport()->width() - fixed - 32;
+  // The viewport leaves out a vertical scroll bar already; two pixels keep the
+  // last grid line inside.
+  const double free = viewport()->width() - fixed - 2;
   const int name = isColumnHidden(colFileName) ? colSubject : colFileName;
   head->resizeSection(name, std::max(head->sectionSize(name), static_cast<int>(free * 0.3)));
   // The path takes the rest (70 % when the name needed no more than its 30 %),
@@ -246,6 +248,13 @@ void TResultsGrid::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   UpdateHeaders(FHeaderFont);
   PlaceSelectAll();
+}
+
+bool TResultsGrid::viewportEvent(QEvent* event) {
+  // The viewport narrows when the vertical scroll bar appears, without the grid
+  // itself changing size: the name and path columns follow it.
+  if (event->type() == QEvent::Resize) AutoSizeColumns(FHeaderFont);
+  return QTableView::viewportEvent(event);
 }
 
 void TResultsGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
