@@ -112,9 +112,10 @@ void TStep3Page::UpdatePreview() {
       pane_->ShowItem(*item);
       engine.ShowPreview(PreviewImage());
     } else {
-      const bool empty = engine.GetFiles().empty();
-      pane_->ShowChart(engine.GetResultStats(), empty);
-      if (empty) engine.ClearPreview(PreviewImage());
+      // The picture is cleared also when results remain: it is hidden behind the
+      // chart, and a file shown before an action must not come back as it was.
+      engine.ClearPreview(PreviewImage());
+      pane_->ShowChart(engine.GetResultStats(), engine.GetFiles().empty());
     }
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to update preview", e);

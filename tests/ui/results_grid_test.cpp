@@ -20,6 +20,7 @@
 #include "scanners/local_folder.h"
 #include "scanners/scanner_master.h"
 #include "services/app_settings.h"
+#include "services/language_controller.h"
 #include "ui/bottom_band.h"
 #include "ui/file_type_filter.h"
 #include "ui/main_form.h"
@@ -388,9 +389,39 @@ TEST_F(ResultsGridTest, TheFocusedRowIsPreviewedAndTheToggleClosesThePane) {
   form_->SetCurrentStep(1);
   EXPECT_EQ(Page()->PreviewImage()->Tier(), TPreviewTier::ptNone);
   form_->SetCurrentStep(3);
-  MessageBus().Publish(TWindowStateChanged{TOsWindowState::owsWillMiniaturize});
+  EXPECT_TRUE(Page()->PreviewImage()->IsPending());
+  ASSERT_TRUE(ProcessUntil([&] { return !Page()->PreviewImage()->IsPending(); }));
+  std::vector<TOsWindowState> announced;
+  const auto id = MessageBus().Subscribe<TWindowStateChanged>(
+      [&](const TWindowStateChanged& m) { announced.push_back(m.State); });
+  form_->setWindowState(Qt::WindowMinimized);
   EXPECT_EQ(Page()->PreviewImage()->Tier(), TPreviewTier::ptNone);
   EXPECT_FALSE(Page()->PreviewImage()->IsPending());
+  form_->setWindowState(Qt::WindowNoState);
+  EXPECT_TRUE(Page()->PreviewImage()->IsPending()) << "the preview comes back";
+  form_->setWindowState(Qt::WindowFullScreen);
+  form_->setWindowState(Qt::WindowNoState);
+  MessageBus().Unsubscribe(id);
+  EXPECT_EQ(announced,
+            (std::vector<TOsWindowState>{
+                TOsWindowState::owsWillMiniaturize, TOsWindowState::owsDidDeminiaturize,
+                TOsWindowState::owsDidEnterFullScreen, TOsWindowState::owsDidExitFullScreen}));
+}
+
+TEST_F(ResultsGridTest, HeadersButtonsAndPaneFollowTheLanguage) {
+  ScanAndResolve(ThreeGroups(dir_));
+  LanguageController().SetCurrentLanguage("de");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(HeaderText(colGroup), "▲ Gruppe");
+  EXPECT_EQ(HeaderText(colFileName), "Dateiname");
+  EXPECT_EQ(Page()->FileTypeFilter()->Button(5)->text(), "Bilder");
+  EXPECT_EQ(Page()->PreviewPane()->NothingToPreview()->text(), "Nichts für die Vorschau");
+  EXPECT_EQ(form_->StatusText().toStdString(),
+            std::to_string(ScanEngine().GetSelectionInfo().Count) + " von 9 Einträgen ausgewählt");
+  LanguageController().SetCurrentLanguage("en");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(HeaderText(colGroup), "▲ Group");
+  EXPECT_EQ(Page()->FileTypeFilter()->Button(5)->text(), "Pictures");
 }
 
 }  // namespace
