@@ -11,8 +11,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <cstring>
 #include <memory>
 #include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include "ui/preview/preview_image.h"
 #include "ui/preview/text_preview.h"
@@ -21,6 +27,68 @@
 
 namespace nrv::ui::testing {
 namespace {
+
+// A two-second video of 20 frames, 64 × 48 (Motion JPEG in Matroska): red
+// for the first frame, green after it, so a frame from a tenth into the video
+// is green.
+bool WriteVideo(const std::string& path) {
+  AVFormatContext* out = nullptr;
+  if (avformat_alloc_output_context2(&out, nullptr, "matroska", path.c_str()) < 0) return false;
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+  AVStream* stream = codec ? avformat_new_stream(out, nullptr) : nullptr;
+  AVCodecContext* enc = codec ? avcodec_alloc_context3(codec) : nullptr;
+  bool ok = stream && enc;
+  if (ok) {
+    enc->width = 64;
+    enc->height = 48;
+    enc->pix_fmt = AV_PIX_FMT_YUVJ420P;
+    enc->time_base = AVRational{1, 10};
+    stream->time_base = enc->time_base;
+    ok = avcodec_open2(enc, codec, nullptr) >= 0 &&
+         avcodec_parameters_from_context(stream->codecpar, enc) >= 0 &&
+         avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0;
+  }
+  AVFrame* frame = av_frame_alloc();
+  AVPacket* packet = av_packet_alloc();
+  auto drain = [&] {
+    while (avcodec_receive_packet(enc, packet) == 0) {
+      av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      av_interleaved_write_frame(out, packet);
+    }
+  };
+  if (ok) {
+    frame->format = enc->pix_fmt;
+    frame->width = enc->width;
+    frame->height = enc->height;
+    ok = av_frame_get_buffer(frame, 0) >= 0;
+  }
+  for (int i = 0; ok && i < 20; ++i) {
+    av_frame_make_writable(frame);
+    // Red is Y 81, U 90, V 240; green Y 145, U 54, V 34.
+    const int y = i == 0 ? 81 : 145, u = i == 0 ? 90 : 54, v = i == 0 ? 240 : 34;
+    for (int row = 0; row < 48; ++row) memset(frame->data[0] + row * frame->linesize[0], y, 64);
+    for (int row = 0; row < 24; ++row) {
+      memset(frame->data[1] + row * frame->linesize[1], u, 32);
+      memset(frame->data[2] + row * frame->linesize[2], v, 32);
+    }
+    frame->pts = i;
+    ok = avcodec_send_frame(enc, frame) >= 0;
+    drain();
+  }
+  if (ok) {
+    avcodec_send_frame(enc, nullptr);
+    drain();
+    ok = av_write_trailer(out) >= 0;
+  }
+  av_packet_free(&packet);
+  av_frame_free(&frame);
+  avcodec_free_context(&enc);
+  if (out->pb) avio_closep(&out->pb);
+  avformat_free_context(out);
+  return ok;
+}
 
 class PreviewTest : public ::testing::Test {
  protected:
@@ -138,6 +206,15 @@ TEST_F(PreviewTest, APictureBecomesAThumbnailFittedToTheControl) {
   EXPECT_LE(shown.width(), 300);
   EXPECT_EQ(shown.width(), 2 * shown.height());
   EXPECT_EQ(Middle(), QColor(Qt::red));
+}
+
+TEST_F(PreviewTest, AVideoShowsAFrameFromATenthIntoIt) {
+  const std::string path = dir_ / "clip.mkv";
+  ASSERT_TRUE(WriteVideo(path));
+  ASSERT_EQ(Show(path), TPreviewTier::ptThumbnail);
+  const QColor middle = Middle();
+  EXPECT_GT(middle.green(), 200) << middle.name().toStdString();
+  EXPECT_LT(middle.red(), 60) << middle.name().toStdString();
 }
 
 TEST_F(PreviewTest, TheDesktopsThumbnailIsUsedWhileItMatchesTheFile) {
