@@ -146,6 +146,9 @@ void TPreviewPane::ShowChart(const TResultStats& stats, bool empty) {
     slice->setBorderColor(Qt::white);
     slice->setProperty("category", c);
   }
+  // A whole pie of one slice has no edge to mark: its border would be a white
+  // line from the centre.
+  if (series_->count() == 1) series_->slices()[0]->setBorderColor(series_->slices()[0]->color());
   // The legend names each slice with its share, one slice a line.
   auto* legend = static_cast<QGridLayout*>(ltChartLegend->layout());
   while (QLayoutItem* item = legend->takeAt(0)) {
