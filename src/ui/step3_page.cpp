@@ -97,7 +97,7 @@ void TStep3Page::SetPreviewVisible(bool visible) {
   if (visible) {
     UpdatePreview();
   } else {
-    if (ScannerPreviews()) ScanEngine().ClearPreview(PreviewImage());
+    ClearFilePreview();
     pane_->HideAll();
   }
 }
