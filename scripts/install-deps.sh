@@ -17,8 +17,10 @@ packages=(
   # command line
   libcli11-dev
   # desktop program (Qt 6 Widgets) and what it needs to configure and run offscreen
-  qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libglx-dev libopengl-dev libvulkan-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev libglx-dev libopengl-dev libvulkan-dev
   libxkbcommon-dev qt6-qpa-plugins
+  # the file preview: PDF pages, a frame of a video
+  libpoppler-qt6-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # the window's fonts
   fonts-dejavu-core
 )

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/path_forms.h"
@@ -29,21 +30,26 @@ constexpr std::array<std::pair<TFileCategory, std::string_view>, 5> kCategoryLis
      "*.DIVX;*.M2TS;"},
 }};
 
-// Whether `list` holds the entry "*<ext>;" as a whole entry. Matching whole
-// entries (not any substring) keeps a Linux name that itself contains ";" or
-// "*" from matching across two entries.
-bool ListHolds(std::string_view list, std::string_view ext) {
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t end = list.find(';', start);
-    if (end == std::string_view::npos) end = list.size();
-    std::string_view entry = list.substr(start, end - start);
-    if (entry.size() == ext.size() + 1 && entry.front() == '*' && entry.substr(1) == ext) {
-      return true;
+// Every extension of the lists (upper case, with its dot) and its category; the
+// first list that names an extension gives its category. Split at ";" into whole
+// entries, so a Linux name that itself contains ";" or "*" never matches across
+// two entries. Built once: the chart counts a million results in one go.
+const std::unordered_map<std::string_view, TFileCategory>& CategoryByExtension() {
+  static const auto* table = [] {
+    auto* map = new std::unordered_map<std::string_view, TFileCategory>;
+    for (const auto& [category, list] : kCategoryLists) {
+      size_t start = 0;
+      while (start < list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string_view::npos) end = list.size();
+        const std::string_view entry = list.substr(start, end - start);
+        if (entry.size() > 1 && entry.front() == '*') map->try_emplace(entry.substr(1), category);
+        start = end + 1;
+      }
     }
-    start = end + 1;
-  }
-  return false;
+    return map;
+  }();
+  return *table;
 }
 
 }  // namespace
@@ -52,10 +58,9 @@ TFileCategory GetFileCategory(const std::string& file_name) {
   std::string ext = platform::ExtractFileExt(file_name);
   if (ext.empty()) return TFileCategory::fcOther;
   ext = text::ToUpper(ext);
-  for (const auto& [category, list] : kCategoryLists) {
-    if (ListHolds(list, ext)) return category;
-  }
-  return TFileCategory::fcOther;
+  const auto& table = CategoryByExtension();
+  const auto found = table.find(ext);
+  return found == table.end() ? TFileCategory::fcOther : found->second;
 }
 
 TFileCategory GetFileCategory(const IFileInfoPtr& file) {

@@ -16,11 +16,17 @@ class TGroup;
 class TScanEngine;
 using TGroupPtr = std::shared_ptr<TGroup>;
 
-// Where a front end wants a preview drawn. The core never looks inside it; the
-// window layer provides the concrete target.
+// Where a front end wants a preview drawn. The core only hands it a path or
+// asks it to clear; the window layer provides the concrete target and decides
+// how a file is shown.
 class IPreviewTarget {
  public:
   virtual ~IPreviewTarget() = default;
+  // Shows the best preview the front end can make of the file at `path` (a
+  // byte string as the file system gives it).
+  virtual void ShowFilePreview(const std::string& path) = 0;
+  // Ends any preview and leaves the target blank.
+  virtual void ClearFilePreview() = 0;
 };
 
 // The contract of one scan mode.
@@ -85,6 +91,15 @@ class IScanner {
   virtual void ShowFileLocation(const IFileInfoPtr& file) = 0;
   virtual void ShowTrashFolder(const IFileInfoPtr& file) = 0;
   virtual void ClearPreview(IPreviewTarget* target) = 0;
+  // Keys, one per item, whose byte order is CompareAttributes' order for
+  // `attribute`, so that a long list sorts without comparing items pairwise;
+  // empty when the scanner has none for the attribute.
+  virtual std::vector<std::string> AttributeSortKeys(const std::vector<IFileInfoPtr>& items,
+                                                     TSupportedAttribute attribute) {
+    (void)items;
+    (void)attribute;
+    return {};
+  }
   virtual void ProcessGroups(std::vector<TGroupPtr>& groups, std::vector<IFileInfoPtr>& files,
                              TScanProgressInfo& progress) = 0;
 

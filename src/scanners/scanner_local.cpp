@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <unordered_map>
 
 #include "engine/scan_engine.h"
 #include "platform/drives.h"
@@ -246,6 +247,20 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
   }
 }
 
+namespace {
+
+// An attribute's value as the text the sort compares.
+std::string AttributeText(const TAttributeValue& v) {
+  if (auto* s = std::get_if<std::string>(&v)) return *s;
+  if (auto* i = std::get_if<int32_t>(&v)) return std::to_string(*i);
+  if (auto* l = std::get_if<int64_t>(&v)) return std::to_string(*l);
+  if (auto* b = std::get_if<bool>(&v)) return *b ? "True" : "False";
+  if (auto* d = std::get_if<TDateTime>(&v)) return d->ToLocalString();
+  return {};
+}
+
+}  // namespace
+
 int TScannerLocal::CompareAttributes(const IFileInfoPtr& left, const IFileInfoPtr& right,
                                      TSupportedAttribute attribute) {
   switch (attribute) {
@@ -262,16 +277,25 @@ int TScannerLocal::CompareAttributes(const IFileInfoPtr& left, const IFileInfoPt
     default:
       break;
   }
-  auto as_text = [](const TAttributeValue& v) -> std::string {
-    if (auto* s = std::get_if<std::string>(&v)) return *s;
-    if (auto* i = std::get_if<int32_t>(&v)) return std::to_string(*i);
-    if (auto* l = std::get_if<int64_t>(&v)) return std::to_string(*l);
-    if (auto* b = std::get_if<bool>(&v)) return *b ? "True" : "False";
-    if (auto* d = std::get_if<TDateTime>(&v)) return d->ToLocalString();
-    return {};
-  };
-  return text::CompareLocale(text::FoldCase(as_text(left->GetAttributeValue(attribute))),
-                             text::FoldCase(as_text(right->GetAttributeValue(attribute))));
+  return text::CompareLocale(text::FoldCase(AttributeText(left->GetAttributeValue(attribute))),
+                             text::FoldCase(AttributeText(right->GetAttributeValue(attribute))));
+}
+
+std::vector<std::string> TScannerLocal::AttributeSortKeys(const std::vector<IFileInfoPtr>& items,
+                                                          TSupportedAttribute attribute) {
+  // Numbers and times compare cheaply as they are.
+  using A = TSupportedAttribute;
+  if (attribute == A::atGroup || attribute == A::atSize || attribute == A::atModified) return {};
+  // Paths repeat for every file of a folder: each distinct text gets its key once.
+  std::unordered_map<std::string, size_t> seen;
+  std::vector<std::string> keys;
+  keys.reserve(items.size());
+  for (const auto& item : items) {
+    std::string value = AttributeText(item->GetAttributeValue(attribute));
+    auto [at, added] = seen.try_emplace(std::move(value), keys.size());
+    keys.push_back(added ? text::LocaleSortKey(text::FoldCase(at->first)) : keys[at->second]);
+  }
+  return keys;
 }
 
 TScannerFeatures TScannerLocal::SupportedFeatures() {
@@ -311,6 +335,20 @@ std::vector<TSupportedAttribute> TScannerLocal::SupportedAttributes() {
 
 IFolderPtr TScannerLocal::GetFolderByName(const std::string& name) {
   return std::make_shared<TLocalFolder>(name);
+}
+
+// The file is shown by its full storage path; how is the front end's business.
+void TScannerLocal::ShowPreview(const IFileInfoPtr& file, IPreviewTarget* target) {
+  if (!target) return;
+  if (file) {
+    target->ShowFilePreview(file->GetFullName());
+  } else {
+    target->ClearFilePreview();
+  }
+}
+
+void TScannerLocal::ClearPreview(IPreviewTarget* target) {
+  if (target) target->ClearFilePreview();
 }
 
 }  // namespace nrv

@@ -71,13 +71,15 @@ class TScannerLocal : public IScanner {
   void Initialize() override;
   void SelectFolders(std::vector<IFolderPtr>&) override {}
   void ScanFolder(const IFolderPtr& folder) override;
-  void ShowPreview(const IFileInfoPtr&, IPreviewTarget*) override {}
+  std::vector<std::string> AttributeSortKeys(const std::vector<IFileInfoPtr>& items,
+                                             TSupportedAttribute attribute) override;
+  void ShowPreview(const IFileInfoPtr& file, IPreviewTarget* target) override;
   void ShowProperties(const IFileInfoPtr&) override {}
   void ShowFile(const IFileInfoPtr&) override {}
   void ShowFileWith(const IFileInfoPtr&) override {}
   void ShowFileLocation(const IFileInfoPtr&) override {}
   void ShowTrashFolder(const IFileInfoPtr&) override {}
-  void ClearPreview(IPreviewTarget*) override {}
+  void ClearPreview(IPreviewTarget* target) override;
   void ProcessGroups(std::vector<TGroupPtr>&, std::vector<IFileInfoPtr>&,
                      TScanProgressInfo&) override {}
   TRemovalCheck CheckRemoval(const IFileInfoPtr& item, const TRemovalOptions& options) override;

@@ -159,6 +159,22 @@ int CompareLocale(const std::string& a, const std::string& b) {
   return static_cast<int>(r);
 }
 
+std::string LocaleSortKey(const std::string& s) {
+  icu::Collator* collator = ThreadCollator();
+  if (collator == nullptr) return s;
+  const icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size()));
+  std::string key(64, '\0');
+  int32_t size = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()),
+                                      static_cast<int32_t>(key.size()));
+  if (size > static_cast<int32_t>(key.size())) {
+    key.resize(static_cast<size_t>(size));
+    size = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), size);
+  }
+  key.resize(static_cast<size_t>(std::max(size, 0)));
+  return key;
+}
+
 bool IsValidUtf8(const std::string& s) {
   const auto n = static_cast<int32_t>(s.size());
   int32_t i = 0;

@@ -18,6 +18,10 @@ bool EqualsNoCase(const std::string& a, const std::string& b);
 bool StartsWithNoCase(const std::string& s, const std::string& prefix);
 // Locale-aware comparison for sorting texts shown to the user (the user's collation).
 int CompareLocale(const std::string& a, const std::string& b);
+// A key whose byte order (std::string::compare) is CompareLocale's order: made
+// once per text, it lets a long list be sorted without the collator's work in
+// every comparison.
+std::string LocaleSortKey(const std::string& s);
 bool IsValidUtf8(const std::string& s);
 // The code points of s, each case-folded (simple folding), for matchers that
 // work character by character. A byte that is not part of valid UTF-8 becomes

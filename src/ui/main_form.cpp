@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 #include "engine/messages.h"
 #include "engine/scan_engine.h"
@@ -20,6 +21,7 @@
 #include "ui/header_band.h"
 #include "ui/options_menu.h"
 #include "ui/progress_texts.h"
+#include "ui/results_grid.h"
 #include "ui/shell_open.h"
 #include "ui/step1_page.h"
 #include "ui/step2_page.h"
@@ -93,6 +95,7 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
   connect(header_->RescanButton(), &QPushButton::clicked, this, [this] { RunScan(); });
   connect(header_->OptionsButton(), &TRoundButton::clicked, this, &TnrvMainForm::OnOptionsClicked);
   connect(bottom_, &TBottomBand::StartClicked, this, &TnrvMainForm::OnStartClicked);
+  connect(step3_, &TStep3Page::ChecksEdited, this, &TnrvMainForm::UpdateSelectionStatus);
   connect(step2_, &TStep2Page::AssistantClicked, this, [] { RunAssistant(); });
   connect(step2_, &TStep2Page::RemoveAllNowClicked, this, &TnrvMainForm::RemoveAllNow);
   connect(step2_, &TStep2Page::SaveScanClicked, this, [this] { SaveModeSettings(); });
@@ -176,9 +179,10 @@ void TnrvMainForm::Subscribe() {
   subscriptions_.push_back(bus.Subscribe<TAppDialogNotify>([deliver](const TAppDialogNotify& m) {
     deliver([has = m.Sender != nullptr](TnrvMainForm* f) { f->OnAppDialogNotify(has); });
   }));
-  subscriptions_.push_back(bus.Subscribe<TWindowStateChanged>([](const TWindowStateChanged&) {
-    // The results grid reacts to the window's state; nothing to do before it exists.
-  }));
+  subscriptions_.push_back(
+      bus.Subscribe<TWindowStateChanged>([deliver](const TWindowStateChanged& m) {
+        deliver([s = m.State](TnrvMainForm* f) { f->OnWindowStateChanged(s); });
+      }));
 }
 
 void TnrvMainForm::Unsubscribe() {
@@ -200,11 +204,37 @@ void TnrvMainForm::OnChangeScanMode() {
 }
 
 void TnrvMainForm::OnResultSetChanged() {
-  // The results grid refreshes here once it exists.
+  step3_->UpdateGrid();
+  UpdateSelectionStatus();
+  UpdatePreview();
 }
 
 void TnrvMainForm::OnSelectionChanged() {
+  step3_->UpdateChecks();
   UpdateSelectionStatus();
+  UpdatePreview();
+}
+
+void TnrvMainForm::OnWindowStateChanged(TOsWindowState state) {
+  using S = TOsWindowState;
+  if (state == S::owsWillMiniaturize || state == S::owsWillEnterFullScreen ||
+      state == S::owsDidEnterFullScreen) {
+    step3_->ClearFilePreview();
+  } else {
+    UpdatePreview();
+  }
+}
+
+void TnrvMainForm::SyncCurrentItem() {
+  step3_->SyncCurrentItem();
+}
+
+void TnrvMainForm::SetPreviewVisible(bool visible) {
+  step3_->SetPreviewVisible(visible);
+}
+
+void TnrvMainForm::UpdatePreview() {
+  step3_->UpdatePreview();
 }
 
 void TnrvMainForm::OnAppDialogNotify(bool has_sender) {
@@ -223,7 +253,10 @@ bool TnrvMainForm::IsResultEmpty() const {
 void TnrvMainForm::SetCurrentStep(int step) {
   try {
     TScanEngine& engine = ScanEngine();
+    // Leaving step 3 ends the live preview; it comes back with the step.
+    if (FCurrentStep == 3 && step != 3) step3_->ClearFilePreview();
     FCurrentStep = step;
+    step3_->SetActive(step == 3);
     header_->SetCurrentStep(step);
     tcMain->setCurrentIndex(step - 1);
     const TScannerFeatures features = engine.GetSupportedFeatures();
@@ -257,6 +290,7 @@ void TnrvMainForm::SetCurrentStep(int step) {
       bottom_->SetStartRunning(running);
     }
     UpdateSelectionStatus();
+    if (step == 3) UpdatePreview();
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to set current step", e);
   }
@@ -301,6 +335,7 @@ void TnrvMainForm::OnScanStatus(TScanStatus status) {
   if (status == TScanStatus::ssStarted) {
     // The stage text of the last scan would otherwise stand until the first tick.
     step2_->ClearStage();
+    step3_->UpdateGrid();  // the scan thread owns the results until the scan ends
     SetPieProgress(0);
     SetCurrentStep(2);
     SetStatusText({});
@@ -313,6 +348,7 @@ void TnrvMainForm::OnScanStatus(TScanStatus status) {
       // The automatic save of the results as the last scan comes with saved scans.
     }
     step2_->ShowSummary(ScanEngine().GetProgress());
+    step3_->UpdateGrid();
     ProgressTimer_.stop();
     FWasScanPerformed = true;
     SetPieProgress(100);
@@ -382,10 +418,9 @@ void TnrvMainForm::UpdateSelectionStatus() {
     SetStatusText({});
     return;
   }
-  // The grid's rows come with the results grid; until then they are the shown results.
-  TScanEngine& engine = ScanEngine();
-  const int rows = static_cast<int>(engine.GetFiles().size());
-  SetStatusText(FillCounts(Tx("%d of %d items selected"), {engine.GetSelectionInfo().Count, rows}));
+  const int rows = step3_->Grid()->model()->rowCount();
+  SetStatusText(
+      FillCounts(Tx("%d of %d items selected"), {ScanEngine().GetSelectionInfo().Count, rows}));
 }
 
 QString TnrvMainForm::StatusText() const {
@@ -399,7 +434,12 @@ void TnrvMainForm::SetStatusText(const QString& text) {
 void TnrvMainForm::Fade(bool enable) {
   FFadeRequests = std::max(0, FFadeRequests + (enable ? 1 : -1));
   FadeRect->setVisible(FFadeRequests > 0);
-  // The live preview is ended while dimmed and refreshed after, once it exists.
+  // The live preview is ended while dimmed and comes back afterwards.
+  if (FFadeRequests > 0) {
+    step3_->ClearFilePreview();
+  } else {
+    UpdatePreview();
+  }
 }
 
 void TnrvMainForm::RunDimmed(const std::function<void()>& show) {
@@ -511,6 +551,24 @@ void TnrvMainForm::OnStartupTimer() {
 }
 
 void TnrvMainForm::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange) {
+    // Qt reports the state once it changed; the engine's states name the
+    // change, so the old and the new state give the one to announce.
+    const Qt::WindowStates now = windowState();
+    const Qt::WindowStates before = window_state_;
+    window_state_ = now;
+    std::optional<TOsWindowState> state;
+    if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized)) {
+      state = TOsWindowState::owsWillMiniaturize;
+    } else if (!(now & Qt::WindowMinimized) && (before & Qt::WindowMinimized)) {
+      state = TOsWindowState::owsDidDeminiaturize;
+    } else if ((now & Qt::WindowFullScreen) && !(before & Qt::WindowFullScreen)) {
+      state = TOsWindowState::owsDidEnterFullScreen;
+    } else if (!(now & Qt::WindowFullScreen) && (before & Qt::WindowFullScreen)) {
+      state = TOsWindowState::owsDidExitFullScreen;
+    }
+    if (state) MessageBus().Publish(TWindowStateChanged{*state});
+  }
   if (event->type() == QEvent::LanguageChange) {
     // Texts that depend on the state (the start button's label, the tabs) are
     // set again from their English sources.

@@ -62,6 +62,13 @@ class TnrvMainForm : public QMainWindow {
   THeaderBand* HeaderBand() const { return header_; }
   TStep1Page* Step1Page() const { return step1_; }
   TStep2Page* Step2Page() const { return step2_; }
+  TStep3Page* Step3Page() const { return step3_; }
+
+  // The results grid's operations the window runs (the grid and the preview
+  // live on the step-3 page).
+  void SyncCurrentItem();
+  void SetPreviewVisible(bool visible);
+  void UpdatePreview();
   TOptionsMenu* OptionsMenu() const { return pmHelp; }
   TBalloonHint* Balloon() const { return balloon_; }
   QTimer* ProgressTimer() { return &ProgressTimer_; }
@@ -82,6 +89,7 @@ class TnrvMainForm : public QMainWindow {
   void OnResultSetChanged();
   void OnSelectionChanged();
   void OnAppDialogNotify(bool has_sender);
+  void OnWindowStateChanged(TOsWindowState state);
   void OnProgressTimer();
   void OnStartupTimer();
   void OnStartClicked();
@@ -119,6 +127,7 @@ class TnrvMainForm : public QMainWindow {
   QTimer ProgressTimer_;
   bool started_up_ = false;
   bool close_confirmed_ = false;
+  Qt::WindowStates window_state_ = Qt::WindowNoState;
 };
 
 }  // namespace nrv::ui

@@ -1,10 +1,139 @@
 #include "ui/step3_page.h"
 
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "engine/scan_engine.h"
+#include "services/app_log.h"
+#include "services/app_settings.h"
+#include "ui/file_type_filter.h"
+#include "ui/preview/preview_image.h"
+#include "ui/preview_pane.h"
+#include "ui/results_grid.h"
+#include "ui/results_model.h"
+#include "ui/widgets/eye_toggle.h"
+
 namespace nrv::ui {
+
+namespace {
+
+constexpr int kPaneWidth = 300;
+
+bool ScannerPreviews() {
+  return ScanEngine().GetSupportedFeatures().Contains(TScannerFeature::sfPreview);
+}
+
+}  // namespace
 
 TStep3Page::TStep3Page(QWidget* parent) : QWidget(parent) {
   setObjectName("rectStep3");
   setAttribute(Qt::WA_StyledBackground);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(10, 10, 10, 10);
+  column->setSpacing(8);
+
+  // The bar above the grid: the file-type filter, and the preview pane's toggle
+  // at its right end.
+  auto* bar = new QWidget(this);
+  bar->setObjectName("ltStep3Header");
+  bar->setAttribute(Qt::WA_StyledBackground);
+  auto* bar_row = new QHBoxLayout(bar);
+  bar_row->setContentsMargins(8, 5, 8, 5);
+  bar_row->setSpacing(12);
+  filter_ = new TFileTypeFilter(bar);
+  imgPreview = new TEyeToggle(bar);
+  bar_row->addWidget(filter_, 1);
+  bar_row->addWidget(imgPreview);
+  column->addWidget(bar);
+
+  PreviewSplitter = new QSplitter(Qt::Horizontal, this);
+  PreviewSplitter->setObjectName("PreviewSplitter");
+  PreviewSplitter->setChildrenCollapsible(false);
+  PreviewSplitter->setHandleWidth(8);
+  ResultsGrid = new TResultsGrid(PreviewSplitter);
+  pane_ = new TPreviewPane(PreviewSplitter);
+  PreviewSplitter->addWidget(ResultsGrid);
+  PreviewSplitter->addWidget(pane_);
+  PreviewSplitter->setStretchFactor(0, 1);
+  PreviewSplitter->setStretchFactor(1, 0);
+  PreviewSplitter->setSizes({600, kPaneWidth});
+  column->addWidget(PreviewSplitter, 1);
+
+  connect(ResultsGrid, &TResultsGrid::FocusedRowChanged, this, &TStep3Page::UpdatePreview);
+  connect(ResultsGrid, &TResultsGrid::CheckToggled, this, [this] {
+    emit ChecksEdited();
+    UpdatePreview();
+  });
+  connect(filter_, &TFileTypeFilter::FilterClicked, this, &TStep3Page::OnFilterClicked);
+  connect(imgPreview, &TEyeToggle::clicked, this, [this] {
+    const bool enable = !AppSettings().EnablePreview();
+    AppSettings().SetEnablePreview(enable);
+    SetPreviewVisible(enable);
+  });
+  SetPreviewVisible(AppSettings().EnablePreview());
+}
+
+TPreviewImage* TStep3Page::PreviewImage() const {
+  return pane_->PreviewImage();
+}
+
+void TStep3Page::UpdateGrid() {
+  ResultsGrid->UpdateGrid();
+  filter_->ApplyButtonLooks();
+}
+
+void TStep3Page::UpdateChecks() {
+  ResultsGrid->UpdateChecks();
+}
+
+void TStep3Page::SyncCurrentItem() {
+  ScanEngine().SetCurrentItem(ResultsGrid->FocusedItem());
+}
+
+void TStep3Page::SetPreviewVisible(bool visible) {
+  pane_->setVisible(visible);
+  imgPreview->SetActive(visible);
+  if (visible) {
+    UpdatePreview();
+  } else {
+    ClearFilePreview();
+    pane_->HideAll();
+  }
+}
+
+void TStep3Page::UpdatePreview() {
+  if (!AppSettings().EnablePreview() || !active_ || !ScannerPreviews()) return;
+  try {
+    TScanEngine& engine = ScanEngine();
+    SyncCurrentItem();
+    const IFileInfoPtr item = engine.GetCurrentItem();
+    if (item) {
+      pane_->ShowItem(*item);
+      engine.ShowPreview(PreviewImage());
+    } else {
+      // The picture is cleared also when results remain: it is hidden behind the
+      // chart, and a file shown before an action must not come back as it was.
+      engine.ClearPreview(PreviewImage());
+      pane_->ShowChart(engine.GetResultStats(), engine.GetFiles().empty());
+    }
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to update preview", e);
+  }
+}
+
+void TStep3Page::ClearFilePreview() {
+  if (ScannerPreviews()) ScanEngine().ClearPreview(PreviewImage());
+}
+
+void TStep3Page::OnFilterClicked(int tag) {
+  if (tag <= 0) return;
+  TScanEngine& engine = ScanEngine();
+  if (engine.IsScanRunning()) return;
+  ClearFilePreview();
+  // The engine re-filters and announces the new result set when the category changed.
+  engine.SetFilterCategory(static_cast<TFileCategory>(tag));
+  filter_->ApplyButtonLooks();
 }
 
 }  // namespace nrv::ui

@@ -1,14 +1,56 @@
 #pragma once
 #include <QWidget>
 
+class QSplitter;
+
 namespace nrv::ui {
 
-// The page of step 3, where the results grid, its filter and the preview go.
-// Empty until they exist.
+class TEyeToggle;
+class TFileTypeFilter;
+class TPreviewImage;
+class TPreviewPane;
+class TResultsGrid;
+
+// The page of step 3: a bar with the file-type filter and the preview pane's
+// toggle, below it the results grid and, behind PreviewSplitter, the preview
+// pane.
 class TStep3Page : public QWidget {
   Q_OBJECT
  public:
   explicit TStep3Page(QWidget* parent = nullptr);
+
+  TResultsGrid* Grid() const { return ResultsGrid; }
+  TPreviewPane* PreviewPane() const { return pane_; }
+  TPreviewImage* PreviewImage() const;
+  QSplitter* Splitter() const { return PreviewSplitter; }
+  TFileTypeFilter* FileTypeFilter() const { return filter_; }
+  TEyeToggle* PreviewToggle() const { return imgPreview; }
+
+  // Whether the window shows step 3; the preview works only then.
+  void SetActive(bool active) { active_ = active; }
+
+  void UpdateGrid();
+  void UpdateChecks();
+  // The engine's current item := the focused row's item (or none).
+  void SyncCurrentItem();
+  void SetPreviewVisible(bool visible);
+  void UpdatePreview();
+  // Ends the live preview and leaves the picture white, when the scanner previews.
+  void ClearFilePreview();
+
+ signals:
+  // The user ticked or cleared a row: the window counts the selection again.
+  void ChecksEdited();
+
+ private:
+  void OnFilterClicked(int tag);
+
+  TResultsGrid* ResultsGrid;
+  QSplitter* PreviewSplitter;
+  TPreviewPane* pane_;
+  TFileTypeFilter* filter_;
+  TEyeToggle* imgPreview;
+  bool active_ = false;
 };
 
 }  // namespace nrv::ui

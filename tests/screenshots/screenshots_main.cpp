@@ -5,8 +5,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
@@ -27,6 +30,11 @@
 #include "ui/header_band.h"
 #include "ui/main_form.h"
 #include "ui/options_menu.h"
+#include "ui/preview/preview_image.h"
+#include "ui/results_columns.h"
+#include "ui/results_grid.h"
+#include "ui/results_model.h"
+#include "ui/step3_page.h"
 #include "ui/ui_text.h"
 #include "ui/widgets/balloon_hint.h"
 #include "ui/widgets/round_button.h"
@@ -88,20 +96,100 @@ void ShotOfDialog(TnrvMainForm& form, const char* name, std::function<int()> sho
   show();
 }
 
+// A landscape drawn in the given colours, saved as a JPEG photo would be.
+void WritePhoto(const fs::path& path, QColor sky, QColor sea, QColor sun) {
+  QImage image(1600, 1000, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient air(0, 0, 0, 600);
+  air.setColorAt(0, sky.darker(130));
+  air.setColorAt(1, sky.lighter(150));
+  p.fillRect(0, 0, 1600, 600, air);
+  p.setBrush(sun);
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QPointF(1120, 420), 150, 150);
+  QLinearGradient water(0, 600, 0, 820);
+  water.setColorAt(0, sea);
+  water.setColorAt(1, sea.darker(160));
+  p.fillRect(0, 600, 1600, 220, water);
+  p.fillRect(0, 820, 1600, 180, QColor(0xE8, 0xD3, 0xA2));
+  p.end();
+  image.save(QString::fromStdString(path.string()), "JPG", 88);
+}
+
+void WriteReport(const fs::path& path) {
+  QPdfWriter pdf(QString::fromStdString(path.string()));
+  pdf.setTitle("Trip costs");
+  QPainter p(&pdf);
+  QFont title("DejaVu Sans");
+  title.setPointSize(22);
+  title.setBold(true);
+  p.setFont(title);
+  p.drawText(QRect(0, 0, pdf.width(), 900), Qt::AlignLeft | Qt::AlignTop, "Holiday 2026: costs");
+  QFont body("DejaVu Sans");
+  body.setPointSize(12);
+  p.setFont(body);
+  const char* const lines[] = {"Flights  612.40", "Hotel, 9 nights  1,044.00", "Car rental  288.15",
+                               "Museum passes  96.00"};
+  int y = 1400;
+  for (const char* line : lines) {
+    p.drawText(0, y, line);
+    y += 420;
+  }
+}
+
 std::string MakeTree(const fs::path& root, bool with_duplicates) {
   fs::create_directories(root / "Holiday" / "Best");
-  auto write = [](const fs::path& p, size_t n, char c) {
-    std::ofstream(p, std::ios::binary) << std::string(n, c);
+  auto write = [](const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
   };
-  write(root / "Holiday" / "beach.jpg", 734003, 'a');
-  write(root / "Holiday" / "sunset.jpg", 402112, 'b');
-  write(root / "notes.txt", 911, 'n');
+  auto copy = [](const fs::path& from, const fs::path& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  };
+  WritePhoto(root / "Holiday" / "beach.jpg", QColor(0x3A, 0x8F, 0xE0), QColor(0x1C, 0x6E, 0xA8),
+             QColor(0xFF, 0xE0, 0x66));
+  WritePhoto(root / "Holiday" / "sunset.jpg", QColor(0xE0, 0x6A, 0x3A), QColor(0x5A, 0x3C, 0x7A),
+             QColor(0xFF, 0xB0, 0x40));
+  write(root / "notes.txt",
+        "Packing list\n============\n\n- passports and tickets\n- sun cream (SPF 50)\n"
+        "- chargers, adapter for the sockets\n- the blue towel\n\nDon't forget: water the "
+        "plants on Friday, ask Jonas to empty the letterbox.\n\nMuseum: closed on Mondays; "
+        "tickets are 12 € each, children free.\n");
   if (with_duplicates) {
-    write(root / "Holiday" / "Best" / "beach.jpg", 734003, 'a');
-    write(root / "beach (1).jpg", 734003, 'a');
-    write(root / "Holiday" / "Best" / "sunset.jpg", 402112, 'b');
+    copy(root / "Holiday" / "beach.jpg", root / "Holiday" / "Best" / "beach.jpg");
+    copy(root / "Holiday" / "beach.jpg", root / "beach (1).jpg");
+    copy(root / "Holiday" / "sunset.jpg", root / "Holiday" / "Best" / "sunset.jpg");
+    copy(root / "notes.txt", root / "Holiday" / "notes (copy).txt");
+    WriteReport(root / "costs.pdf");
+    copy(root / "costs.pdf", root / "Holiday" / "costs.pdf");
+    write(root / "photos-2025.zip", std::string(180000, 'z'));
+    copy(root / "photos-2025.zip", root / "Holiday" / "photos-2025.zip");
+    write(root / "Holiday" / "waves.mp3", std::string(96000, 'w'));
+    copy(root / "Holiday" / "waves.mp3", root / "Holiday" / "Best" / "waves.mp3");
   }
   return root.string();
+}
+
+// Focuses the grid's first row whose file has this name and waits for its preview.
+void FocusFile(TnrvMainForm& form, const std::string& name) {
+  TResultsGrid* grid = form.Step3Page()->Grid();
+  const auto& files = ScanEngine().GetFiles();
+  for (size_t row = 0; row < files.size(); ++row) {
+    if (files[row]->GetName() != name) continue;
+    grid->setCurrentIndex(grid->model()->index(static_cast<int>(row), 1));
+    break;
+  }
+  TPreviewImage* image = form.Step3Page()->PreviewImage();
+  while (image->IsPending()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  Settle();
+}
+
+// Lets the timers that fit the filter row run.
+void SettleTimers() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+  while (std::chrono::steady_clock::now() < until) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
 }
 
 }  // namespace
@@ -170,8 +258,22 @@ int main(int argc, char** argv) {
     WaitForScan(form);
 
     form.BottomBand()->StartButton()->click();  // GO FIX THEM!
-    Settle();
+    SettleTimers();
     Save(Grab(form), "6-resolving");
+    FocusFile(form, "beach.jpg");
+    Save(Grab(form), "6b-picture-preview");
+    FocusFile(form, "notes.txt");
+    Save(Grab(form), "6c-text-preview");
+    FocusFile(form, "costs.pdf");
+    Save(Grab(form), "6d-pdf-preview");
+    // Sorted by size, the largest first, and only the pictures.
+    form.Step3Page()->Grid()->SortByColumn(colSize);
+    form.Step3Page()->Grid()->SortByColumn(colSize);
+    ScanEngine().SetFilterCategory(TFileCategory::fcPictures);
+    SettleTimers();
+    Save(Grab(form), "6e-pictures-by-size");
+    ScanEngine().SetFilterCategory(TFileCategory::fcAllFiles);
+    form.Step3Page()->Grid()->SortByColumn(colGroup);
 
     form.SetCurrentStep(1);
     Settle();
