@@ -17,6 +17,8 @@ packages=(
   # desktop program (Qt 6 Widgets) and what it needs to configure and run offscreen
   qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libglx-dev libopengl-dev libvulkan-dev
   libxkbcommon-dev qt6-qpa-plugins
+  # the window's desktop services: the file manager over the session bus
+  libqt6dbus6
   # the window's fonts
   fonts-dejavu-core
 )

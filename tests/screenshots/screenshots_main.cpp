@@ -4,7 +4,10 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -23,12 +26,16 @@
 #include "services/language_controller.h"
 #include "ui/application.h"
 #include "ui/bottom_band.h"
+#include "ui/desktop_services_qt.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/header_band.h"
 #include "ui/main_form.h"
 #include "ui/options_menu.h"
+#include "ui/scan_mode_button.h"
+#include "ui/step1_page.h"
 #include "ui/ui_text.h"
 #include "ui/widgets/balloon_hint.h"
+#include "ui/widgets/folder_area.h"
 #include "ui/widgets/round_button.h"
 
 namespace fs = std::filesystem;
@@ -128,6 +135,7 @@ int main(int argc, char** argv) {
   TStartupOptions options;
   options.languages_folder = NORVALIS_SOURCE_LANGUAGES;
   StartApplication({dups}, options);
+  InstallDesktopServices();
   InstallTranslator();
   ApplyLook(app);
   LanguageController().SetCurrentLanguage(argv[2]);
@@ -233,6 +241,54 @@ int main(int argc, char** argv) {
     form.show();
     Settle();
     Save(Grab(form), "1b-setup-without-folders");
+  }
+  {
+    // Both lists filled, masks and a size limit, in the SHA-256 mode.
+    AppSettings().ProcessCommandLine({dups, unique});
+    TnrvMainForm form;
+    form.show();
+    Settle();
+    TStep1Page* page = form.Step1Page();
+    page->DropFolders(page->ExcludeList(), {dups + "/Holiday/Best"});
+    form.findChild<QLineEdit*>("edIncFileTypes")->setText("*.jpg;*.png;*.heic");
+    form.findChild<QLineEdit*>("edExcFileTypes")->setText("*.tmp");
+    form.findChild<QCheckBox*>("chkMinSize")->setChecked(true);
+    form.findChild<QDoubleSpinBox*>("nbMinSize")->setValue(10);
+    Settle();
+    Save(Grab(form), "1c-setup-folders-masks-limits");
+
+    QWidget* mode_button = page->ScanModeButton();
+    QMenu* modes = page->ScanModeButton()->Menu();
+    QMetaObject::invokeMethod(mode_button, "click", Qt::QueuedConnection);
+    while (!modes->isVisible()) QCoreApplication::processEvents();
+    Settle();
+    Save(WithPopup(form, modes), "1d-scan-mode-menu");
+    modes->hide();
+
+    QWidget* masks = page->IncludeMasksButton();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(masks, &enter);
+    Settle();
+    Save(WithPopup(form, form.Balloon()), "1e-balloon-file-types");
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(masks, &leave);
+
+    // The folder comparison: first without folders, then with them.
+    AppSettings().SetScanMode(5);
+    Settle();
+    Save(Grab(form), "1f-folder-comparison-empty");
+    page->DropFolders(page->IncludeList(), {dups});
+    const std::string backup = home + "/Backup/Pictures 2019";
+    fs::create_directories(backup);
+    page->DropFolders(page->ExcludeList(), {unique, backup});
+    Settle();
+    Save(Grab(form), "1g-folder-comparison-folders");
+    QWidget* exclude = page->ExcludeArea();
+    QCoreApplication::sendEvent(exclude, &enter);
+    Settle();
+    Save(WithPopup(form, form.Balloon()), "1h-balloon-target-folders");
+    QCoreApplication::sendEvent(exclude, &leave);
+    AppSettings().SetScanMode(0);
   }
   CloseApplication();
   std::error_code ec;
