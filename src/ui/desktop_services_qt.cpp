@@ -117,7 +117,7 @@ bool TQtDesktopServices::OpenFileWith(const std::string& path) {
 }
 
 bool TQtDesktopServices::OpenDocument(const std::string& url) {
-  if (url.front() == '/') return OpenUrl(FileUrl(url), url);
+  if (!url.empty() && url.front() == '/') return OpenUrl(FileUrl(url), url);
   return OpenUrl(QUrl(QString::fromStdString(url)), url);
 }
 

@@ -3,8 +3,11 @@
 // real program, and the fallbacks when no file manager answers on the bus.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QUrl>
@@ -235,8 +238,16 @@ TEST_F(DesktopServicesTest, ThePickerAddsTheChosenFoldersToTheList) {
     // The dialog lists folders in the background and may reset the choice
     // when a listing arrives: the folder is chosen until the choice holds.
     const QStringList want{QString::fromStdString(picked)};
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
     ASSERT_TRUE(ProcessUntil([&] {
-      if (dialog->selectedFiles() != want) dialog->selectFile(want[0]);
+      if (dialog->selectedFiles() != want) {
+        // Typed, as a user may: the name field counts when no row is selected.
+        for (auto* view : dialog->findChildren<QAbstractItemView*>()) {
+          if (view->selectionModel()) view->selectionModel()->clearSelection();
+        }
+        name->setText(want[0]);
+      }
       return dialog->selectedFiles() == want;
     }));
     QMetaObject::invokeMethod(dialog, "accept");

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -464,6 +465,8 @@ TEST_F(Step1PageTest, TheSetupIsStoredAtClosingAndComesBack) {
   EXPECT_EQ(Child<QLineEdit>("edIncFileTypes")->text(), "*.jpg");
   EXPECT_TRUE(Child<QCheckBox>("chkMinSize")->isChecked());
   EXPECT_EQ(Page().MinFileSize(), 12 * 1024 * 1024);
+  // Later tests start without this setup on disk.
+  std::filesystem::remove(AppSettings().SettingsFileName());
 }
 
 }  // namespace
