@@ -13,7 +13,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
-#include <QMainWindow>
 
 #include "platform/xdg_paths.h"
 #include "services/app_log.h"
@@ -25,13 +24,6 @@
 namespace nrv::ui {
 
 namespace {
-
-QWidget* MainWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
-  }
-  return QApplication::activeWindow();
-}
 
 bool IsFolder(const std::string& path) {
   struct stat st {};
@@ -85,7 +77,7 @@ void CallFileManager(const char* method, const std::string& path, std::function<
 bool TQtDesktopServices::SelectDirectories(const std::string& title, const std::string& initial_dir,
                                            std::vector<std::string>& folders, bool multi_select) {
   folders.clear();
-  QFileDialog dialog(MainWindow(), QString::fromStdString(title),
+  QFileDialog dialog(ModalParent(), QString::fromStdString(title),
                      QFile::decodeName(QByteArray::fromStdString(initial_dir)));
   dialog.setObjectName("SelectFoldersDialog");
   dialog.setFileMode(QFileDialog::Directory);

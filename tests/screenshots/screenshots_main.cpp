@@ -22,6 +22,7 @@
 
 #include "app/startup.h"
 #include "engine/scan_engine.h"
+#include "platform/desktop_services.h"
 #include "services/app_settings.h"
 #include "services/language_controller.h"
 #include "ui/application.h"
@@ -224,6 +225,25 @@ int main(int argc, char** argv) {
                                        "minimum file size. Please correct values in search filter.",
                                        {"OK"}, 1);
     });
+    {
+      // "Open with" for a text file, with three programs that declare text.
+      const fs::path apps = fs::path(home) / "XDG_DATA_HOME" / "applications";
+      fs::create_directories(apps);
+      const char* programs[][2] = {
+          {"notes", "Notes"}, {"code-editor", "Code Editor"}, {"text-editor", "Text Editor"}};
+      for (const auto& program : programs) {
+        std::ofstream(apps / (std::string(program[0]) + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=" << program[1] << "\nExec=" << program[0]
+            << " %f\nMimeType=text/plain;\n";
+      }
+      // Only these programs; the system's folder for the file types.
+      const QByteArray dirs = qgetenv("XDG_DATA_DIRS");
+      qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(home + "/none:/usr/share"));
+      const std::string text = unique + "/notes.txt";
+      ShotOfDialog(form, "9-dialog-open-with",
+                   [&] { return platform::OpenFileWith(text) ? 1 : 0; });
+      qputenv("XDG_DATA_DIRS", dirs);
+    }
     form.SetCurrentStep(1);
   }
   {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,8 +43,12 @@ class TDialogAnswers {
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal || !modal->isVisible()) return;
       auto* body = modal->findChild<QLabel*>("txtBody");
-      texts.push_back(body ? body->text() : QString());
-      ClickDialogButton(modal, answer);
+      texts.push_back(body ? body->text() : modal->windowTitle());
+      if (body) {
+        ClickDialogButton(modal, answer);
+      } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();  // another window (a folder picker): cancelled
+      }
     });
     timer_.start();
   }
@@ -351,6 +356,14 @@ TEST_F(Step1PageTest, EntriesAreRemovedByKeyOrIconAndListsClearedAfterAsking) {
   EXPECT_TRUE(list->testAttribute(Qt::WA_TransparentForMouseEvents))
       << "a click on the empty area reaches the area";
 
+  {
+    TDialogAnswers answers(1);
+    // A disabled control hands its click to the area around it.
+    auto* import = Child<QToolButton>("imgImportList");
+    TFolderArea* area = Page().IncludeArea();
+    QTest::mouseClick(area, Qt::LeftButton, {}, import->mapTo(area, import->rect().center()));
+    EXPECT_TRUE(answers.texts.empty()) << "a greyed icon's click opens nothing, no picker either";
+  }
   auto* clear = Child<QToolButton>("imgClearList");
   {
     TDialogAnswers answers(1);

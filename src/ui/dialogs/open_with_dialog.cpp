@@ -71,7 +71,10 @@ TOpenWithDialog::TOpenWithDialog(QWidget* parent, const std::string& path,
   lbApplications->setObjectName("lbApplications");
   lbApplications->setIconSize(QSize(24, 24));
   for (const TDesktopApp& app : apps_) {
-    auto* item = new QListWidgetItem(QIcon::fromTheme(app.icon), app.name, lbApplications);
+    // The desktop's icon of the program, or our own sign for a program.
+    QIcon icon = QIcon::fromTheme(app.icon);
+    if (icon.isNull()) icon = QIcon(":/images/program.svg");
+    auto* item = new QListWidgetItem(icon, app.name, lbApplications);
     item->setToolTip(app.exec);
   }
   auto* empty = new QLabel(Tx("No program on this computer declares this type of file."), body);
@@ -132,8 +135,7 @@ bool TOpenWithDialog::StartChosen() {
 }
 
 bool TOpenWithDialog::Run(const std::string& path) {
-  TOpenWithDialog dialog(QApplication::activeWindow(), path,
-                         ApplicationsFor(MimeTypeOf(path), XdgDataFolders()));
+  TOpenWithDialog dialog(ModalParent(), path, ApplicationsFor(MimeTypeOf(path), XdgDataFolders()));
   TModalNotify dimmed(&dialog);
   return dialog.exec() == QDialog::Accepted;
 }

@@ -169,7 +169,9 @@ void TFolderArea::dropEvent(QDropEvent* event) {
 }
 
 void TFolderArea::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
+  // A disabled control passes its clicks on to the area; they are not meant for it.
+  const QWidget* under = childAt(event->position().toPoint());
+  pressed_ = event->button() == Qt::LeftButton && !(under && !under->isEnabled());
   QFrame::mousePressEvent(event);
 }
 
