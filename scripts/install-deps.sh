@@ -21,6 +21,8 @@ packages=(
   libxkbcommon-dev qt6-qpa-plugins
   # the file preview: PDF pages, a frame of a video
   libpoppler-qt6-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  # the window's desktop services: the file manager over the session bus
+  libqt6dbus6
   # the window's fonts
   fonts-dejavu-core
 )

@@ -65,21 +65,24 @@ class TScannerLocal : public IScanner {
   bool Rename(const IFileInfoPtr& file, const std::string& new_name) override;
   bool RestoreName(const IFileInfoPtr& file) override;
   IFolderPtr GetFolderByName(const std::string& name) override;
-  IFolderPtr SelectFolder() override { return nullptr; }
+  // The desktop's folder picker (none without a desktop: no folder).
+  IFolderPtr SelectFolder() override;
   TProgressMethod ProgressMethod() override { return TProgressMethod::spmDataSize; }
   bool ScanExcludedFolders() override { return false; }
   void Initialize() override;
-  void SelectFolders(std::vector<IFolderPtr>&) override {}
+  // The folders passed in, followed by those the user picks.
+  void SelectFolders(std::vector<IFolderPtr>& folders) override;
   void ScanFolder(const IFolderPtr& folder) override;
   std::vector<std::string> AttributeSortKeys(const std::vector<IFileInfoPtr>& items,
                                              TSupportedAttribute attribute) override;
   void ShowPreview(const IFileInfoPtr& file, IPreviewTarget* target) override;
-  void ShowProperties(const IFileInfoPtr&) override {}
-  void ShowFile(const IFileInfoPtr&) override {}
-  void ShowFileWith(const IFileInfoPtr&) override {}
-  void ShowFileLocation(const IFileInfoPtr&) override {}
-  void ShowTrashFolder(const IFileInfoPtr&) override {}
   void ClearPreview(IPreviewTarget* target) override;
+  // The shell operations on a local item, through the desktop's services.
+  void ShowProperties(const IFileInfoPtr& file) override;
+  void ShowFile(const IFileInfoPtr& file) override;
+  void ShowFileWith(const IFileInfoPtr& file) override;
+  void ShowFileLocation(const IFileInfoPtr& file) override;
+  void ShowTrashFolder(const IFileInfoPtr& file) override;
   void ProcessGroups(std::vector<TGroupPtr>&, std::vector<IFileInfoPtr>&,
                      TScanProgressInfo&) override {}
   TRemovalCheck CheckRemoval(const IFileInfoPtr& item, const TRemovalOptions& options) override;

@@ -6,28 +6,21 @@
 
 namespace nrv {
 
-namespace {
-
-// A size limit from the value and its unit index (0 B, 1 KB, 2 MB, 3 GB).
-// A value that does not fit in 63 bits (or is no number) is taken as the
-// largest size.
-int64_t LimitBytes(float value, int32_t index) {
+int64_t SizeLimitBytes(double value, int32_t index) {
   const int shift = 10 * std::clamp(index, 0, 3);
-  const double whole = std::floor(std::max(0.0f, value));
+  const double whole = std::floor(std::max(0.0, value));
   if (!(whole < std::ldexp(1.0, 63 - shift))) return INT64_MAX;
   return static_cast<int64_t>(whole) << shift;
 }
-
-}  // namespace
 
 TScanConfig ScanConfigFromSettings(const TAppSettings& s) {
   TScanConfig c;
   const auto& limits = s.ScanSettings();
   c.MaxFileSize = limits.FCheckMaxFileSize
-                      ? LimitBytes(limits.FMaxFileSizeValue, limits.FMaxFileSizeIndex)
+                      ? SizeLimitBytes(limits.FMaxFileSizeValue, limits.FMaxFileSizeIndex)
                       : -1;
   c.MinFileSize = limits.FCheckMinFileSize
-                      ? LimitBytes(limits.FMinFileSizeValue, limits.FMinFileSizeIndex)
+                      ? SizeLimitBytes(limits.FMinFileSizeValue, limits.FMinFileSizeIndex)
                       : -1;
   c.SkipSysAppFolders = s.SkipSysAppFolders();
   c.SkipJunctionPoints = s.SkipJunctionPoints();

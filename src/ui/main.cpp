@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "engine/app_data.h"
 #include "ui/application.h"
+#include "ui/desktop_services_qt.h"
 #include "ui/main_form.h"
 #include "ui/ui_text.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   // Language folder, command line, settings, log.
   nrv::StartApplication(args);
+  // Folder pickers, opening files and the file manager come from the desktop.
+  nrv::ui::InstallDesktopServices();
   nrv::ui::InstallTranslator();
   nrv::ui::ApplyLook(app);
   int rc = 0;

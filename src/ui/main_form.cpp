@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFile>
+#include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QThread>
@@ -12,6 +15,7 @@
 
 #include "engine/messages.h"
 #include "engine/scan_engine.h"
+#include "platform/desktop_services.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
 #include "services/product_info.h"
@@ -22,13 +26,14 @@
 #include "ui/options_menu.h"
 #include "ui/progress_texts.h"
 #include "ui/results_grid.h"
-#include "ui/shell_open.h"
+#include "ui/scan_mode_button.h"
 #include "ui/step1_page.h"
 #include "ui/step2_page.h"
 #include "ui/step3_page.h"
 #include "ui/ui_text.h"
 #include "ui/widgets/balloon_hint.h"
 #include "ui/widgets/fade_rect.h"
+#include "ui/widgets/folder_area.h"
 #include "ui/widgets/round_button.h"
 
 namespace nrv::ui {
@@ -86,6 +91,7 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
   column->addWidget(tcMain, 1);
   column->addWidget(bottom_);
   setCentralWidget(central);
+  header_->Step1Controls()->layout()->addWidget(step1_->ScanModeButton());
 
   pmHelp = new TOptionsMenu(this);
   balloon_ = new TBalloonHint(this);
@@ -110,11 +116,15 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
   connect(pmHelp->miHelpWizard, &QAction::triggered, this, [] { RunWizard(); });
   connect(pmHelp->miHelpTips, &QAction::triggered, this,
           [] { AppSettings().SetShowTips(!AppSettings().ShowTips()); });
-  connect(pmHelp->miOnlineHelp, &QAction::triggered, this, [] { OpenDocument(HelpUrl()); });
+  connect(pmHelp->miOnlineHelp, &QAction::triggered, this,
+          [] { platform::OpenDocument(HelpUrl()); });
   connect(pmHelp->miHelpGuide, &QAction::triggered, this, &TnrvMainForm::OpenQuickStartGuide);
 
   for (QWidget* w : {static_cast<QWidget*>(header_->OptionsButton()),
-                     static_cast<QWidget*>(bottom_->StartButton())}) {
+                     static_cast<QWidget*>(bottom_->StartButton()),
+                     static_cast<QWidget*>(step1_->IncludeMasksButton()),
+                     static_cast<QWidget*>(step1_->IncludeMasksEdit()),
+                     static_cast<QWidget*>(step1_->ExcludeArea())}) {
     w->installEventFilter(this);
   }
 
@@ -129,6 +139,9 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
   });
 
+  // The mode in force before the first change is the stored one: a window that
+  // opens has no results of another mode to clear.
+  FPrevScanMode = AppSettings().ScanMode();
   OnChangeScanMode();
   setMinimumSize(kMinWidth, kMinHeight);
   resize(kMinWidth, kMinHeight);
@@ -162,7 +175,11 @@ void TnrvMainForm::Subscribe() {
   TMessageBus& bus = MessageBus();
   subscriptions_.push_back(
       bus.Subscribe<TChangeScanModeMessage>([deliver](const TChangeScanModeMessage& m) {
-        if (m.Event == TChangeScanModeEvent::csmAfter) {
+        // Sent on this thread by the settings store: the step-1 controls are
+        // saved for the old mode before the new one is stored.
+        if (m.Event == TChangeScanModeEvent::csmBefore) {
+          deliver([](TnrvMainForm* f) { f->OnChangeScanModeBefore(); });
+        } else {
           deliver([](TnrvMainForm* f) { f->OnChangeScanMode(); });
         }
       }));
@@ -190,17 +207,37 @@ void TnrvMainForm::Unsubscribe() {
   subscriptions_.clear();
 }
 
+void TnrvMainForm::OnChangeScanModeBefore() {
+  // The controls still show the old mode.
+  SaveModeSettings();
+  FPrevScanMode = AppSettings().ScanMode();
+}
+
 void TnrvMainForm::OnChangeScanMode() {
-  // Until the scan setup offers the modes, every scan compares by SHA-256 (mode 0).
   TScanEngine& engine = ScanEngine();
+  TAppSettings& settings = AppSettings();
   try {
-    if (engine.CurrentScanMode() != 0 || !engine.GetScanner()) engine.SetScanMode(0);
+    const int mode = settings.ScanMode();
+    if (!engine.IsAvaibableScanMode(mode)) {
+      // A stored mode this build does not have: mode 0, through the store, so
+      // that this handler runs again for it (directly while the window is
+      // being made and hears no messages yet).
+      const bool listening = !subscriptions_.empty();
+      settings.SetScanMode(0);
+      if (!listening) OnChangeScanMode();
+      return;
+    }
+    engine.SetScanMode(mode);
+    step1_->ApplyScanMode();
     step1_->LoadModeSettings();
-    engine.UpdateScanSettings(step1_->ScanSettings());
+    if (FPrevScanMode == settings.ScanMode()) return;
+    // The results on show belong to another mode.
+    engine.ClearResults();
+    FWasScanPerformed = false;
+    // The results grid ends the preview of the other mode's item once it exists.
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to change scan mode", e);
   }
-  FPrevScanMode = engine.CurrentScanMode();
 }
 
 void TnrvMainForm::OnResultSetChanged() {
@@ -497,18 +534,37 @@ void TnrvMainForm::OpenQuickStartGuide() {
   const std::string name = IsPartnerEdition() ? "Hilfe.pdf" : "QuickStartGuide.pdf";
   const std::string path = ProgramFolder() + name;
   if (QFile::exists(PathText(path))) {
-    OpenFile(path);
+    platform::OpenFile(path);
   } else {
-    OpenDocument(UserManualUrl());
+    platform::OpenDocument(UserManualUrl());
   }
 }
 
+QWidget* TnrvMainForm::HintControl(QWidget* w) const {
+  // The mask field and its button share one balloon, anchored at the button.
+  return w == step1_->IncludeMasksEdit() ? step1_->IncludeMasksButton() : w;
+}
+
 void TnrvMainForm::ShowHintFor(QWidget* control) {
+  control = HintControl(control);
   if (!AppSettings().ShowTips() || FLastHintControl == control) return;
   FLastHintControl = control;
   if (control == header_->OptionsButton()) {
     balloon_->ShowAt(control, QPoint(5, control->height() - 5), Tx("Options && Settings"),
                      Tx("Click here to configure Norvalis options and settings."));
+  } else if (control == step1_->IncludeMasksButton()) {
+    balloon_->ShowAt(control, QPoint(control->width(), 0), Tx("File Types"),
+                     Tx("If you want to scan for certain file types (photos, music, videos and so "
+                        "on), click here to refine your search. There's also an option to exclude "
+                        "some file types from your scan. Plus you can refine your search by "
+                        "limiting the file size."));
+  } else if (control == step1_->ExcludeArea()) {
+    const bool master = ScanEngine().CurrentScanMode() == 5;
+    balloon_->ShowAt(
+        control, QPoint(30, 30), Tx(master ? "Add Target Folders" : "Exclude from scan"),
+        Tx(master ? "Drag && drop the folders you want to compare with the Source Folder here."
+                  : "If there are any folders you want to exclude from the scan, drag and drop "
+                    "folders to the Exclude area."));
   } else if (control == bottom_->StartButton()) {
     // Scan mode 12 (empty folders) has its own text once that mode exists.
     const char* text = ScanEngine().CurrentScanMode() == 12
@@ -527,7 +583,12 @@ void TnrvMainForm::HideHint() {
 bool TnrvMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (auto* w = qobject_cast<QWidget*>(watched)) {
     if (event->type() == QEvent::Enter) ShowHintFor(w);
-    if (event->type() == QEvent::Leave && FLastHintControl == w) HideHint();
+    if (event->type() == QEvent::Leave && FLastHintControl == HintControl(w)) {
+      // Moving between the mask field and its button keeps their balloon.
+      QWidget* under = QApplication::widgetAt(QCursor::pos());
+      const bool same = under && under != w && HintControl(under) == FLastHintControl;
+      if (!same) HideHint();
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }

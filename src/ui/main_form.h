@@ -52,7 +52,7 @@ class TnrvMainForm : public QMainWindow {
   void SetStatusText(const QString& text);
   bool WasScanPerformed() const { return FWasScanPerformed; }
 
-  // The step-1 page's operations the window needs before a scan and on closing.
+  // Writes the step-1 setup into the settings of the current mode.
   void SaveModeSettings();
 
   // One tick of the progress timer: shows the engine's progress.
@@ -84,6 +84,7 @@ class TnrvMainForm : public QMainWindow {
 
   void Subscribe();
   void Unsubscribe();
+  void OnChangeScanModeBefore();
   void OnChangeScanMode();
   void OnScanStatus(TScanStatus status);
   void OnResultSetChanged();
@@ -98,6 +99,7 @@ class TnrvMainForm : public QMainWindow {
   void PreparePmHelp();
   void OpenQuickStartGuide();
   void RemoveAllNow();
+  QWidget* HintControl(QWidget* w) const;
   void ShowHintFor(QWidget* control);
   void HideHint();
   void StopScanAndWait();

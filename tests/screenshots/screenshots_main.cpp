@@ -4,8 +4,11 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
@@ -22,10 +25,12 @@
 
 #include "app/startup.h"
 #include "engine/scan_engine.h"
+#include "platform/desktop_services.h"
 #include "services/app_settings.h"
 #include "services/language_controller.h"
 #include "ui/application.h"
 #include "ui/bottom_band.h"
+#include "ui/desktop_services_qt.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/header_band.h"
 #include "ui/main_form.h"
@@ -34,9 +39,12 @@
 #include "ui/results_columns.h"
 #include "ui/results_grid.h"
 #include "ui/results_model.h"
+#include "ui/scan_mode_button.h"
+#include "ui/step1_page.h"
 #include "ui/step3_page.h"
 #include "ui/ui_text.h"
 #include "ui/widgets/balloon_hint.h"
+#include "ui/widgets/folder_area.h"
 #include "ui/widgets/round_button.h"
 
 namespace fs = std::filesystem;
@@ -216,6 +224,7 @@ int main(int argc, char** argv) {
   TStartupOptions options;
   options.languages_folder = NORVALIS_SOURCE_LANGUAGES;
   StartApplication({dups}, options);
+  InstallDesktopServices();
   InstallTranslator();
   ApplyLook(app);
   LanguageController().SetCurrentLanguage(argv[2]);
@@ -318,6 +327,25 @@ int main(int argc, char** argv) {
                                        "minimum file size. Please correct values in search filter.",
                                        {"OK"}, 1);
     });
+    {
+      // "Open with" for a text file, with three programs that declare text.
+      const fs::path apps = fs::path(home) / "XDG_DATA_HOME" / "applications";
+      fs::create_directories(apps);
+      const char* programs[][2] = {
+          {"notes", "Notes"}, {"code-editor", "Code Editor"}, {"text-editor", "Text Editor"}};
+      for (const auto& program : programs) {
+        std::ofstream(apps / (std::string(program[0]) + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=" << program[1] << "\nExec=" << program[0]
+            << " %f\nMimeType=text/plain;\n";
+      }
+      // Only these programs; the system's folder for the file types.
+      const QByteArray dirs = qgetenv("XDG_DATA_DIRS");
+      qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(home + "/none:/usr/share"));
+      const std::string text = unique + "/notes.txt";
+      ShotOfDialog(form, "9-dialog-open-with",
+                   [&] { return platform::OpenFileWith(text) ? 1 : 0; });
+      qputenv("XDG_DATA_DIRS", dirs);
+    }
     form.SetCurrentStep(1);
   }
   {
@@ -335,6 +363,54 @@ int main(int argc, char** argv) {
     form.show();
     Settle();
     Save(Grab(form), "1b-setup-without-folders");
+  }
+  {
+    // Both lists filled, masks and a size limit, in the SHA-256 mode.
+    AppSettings().ProcessCommandLine({dups, unique});
+    TnrvMainForm form;
+    form.show();
+    Settle();
+    TStep1Page* page = form.Step1Page();
+    page->DropFolders(page->ExcludeList(), {dups + "/Holiday/Best"});
+    form.findChild<QLineEdit*>("edIncFileTypes")->setText("*.jpg;*.png;*.heic");
+    form.findChild<QLineEdit*>("edExcFileTypes")->setText("*.tmp");
+    form.findChild<QCheckBox*>("chkMinSize")->setChecked(true);
+    form.findChild<QDoubleSpinBox*>("nbMinSize")->setValue(10);
+    Settle();
+    Save(Grab(form), "1c-setup-folders-masks-limits");
+
+    QWidget* mode_button = page->ScanModeButton();
+    QMenu* modes = page->ScanModeButton()->Menu();
+    QMetaObject::invokeMethod(mode_button, "click", Qt::QueuedConnection);
+    while (!modes->isVisible()) QCoreApplication::processEvents();
+    Settle();
+    Save(WithPopup(form, modes), "1d-scan-mode-menu");
+    modes->hide();
+
+    QWidget* masks = page->IncludeMasksButton();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(masks, &enter);
+    Settle();
+    Save(WithPopup(form, form.Balloon()), "1e-balloon-file-types");
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(masks, &leave);
+
+    // The folder comparison: first without folders, then with them.
+    AppSettings().SetScanMode(5);
+    Settle();
+    Save(Grab(form), "1f-folder-comparison-empty");
+    page->DropFolders(page->IncludeList(), {dups});
+    const std::string backup = home + "/Backup/Pictures 2019";
+    fs::create_directories(backup);
+    page->DropFolders(page->ExcludeList(), {unique, backup});
+    Settle();
+    Save(Grab(form), "1g-folder-comparison-folders");
+    QWidget* exclude = page->ExcludeArea();
+    QCoreApplication::sendEvent(exclude, &enter);
+    Settle();
+    Save(WithPopup(form, form.Balloon()), "1h-balloon-target-folders");
+    QCoreApplication::sendEvent(exclude, &leave);
+    AppSettings().SetScanMode(0);
   }
   CloseApplication();
   std::error_code ec;

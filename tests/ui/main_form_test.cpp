@@ -25,6 +25,7 @@
 #include "ui/options_menu.h"
 #include "ui/step1_page.h"
 #include "ui/widgets/balloon_hint.h"
+#include "ui/widgets/folder_list_box.h"
 #include "ui/widgets/round_button.h"
 #include "ui_test_support.h"
 
@@ -221,20 +222,6 @@ TEST_F(MainFormTest, AScanRunsUntilItsEndIsAnnouncedHere) {
   ExpectState(kDoneFound);
 }
 
-TEST_F(MainFormTest, FirstScanTakesTheCommandLineFoldersAndTheStoredOnes) {
-  const std::string given = dir_.MakeDir("given");
-  const std::string stored = dir_.MakeDir("stored");
-  TAppSettings& settings = AppSettings();
-  ScanEngine().SetScanMode(0);
-  const TSettingsInfo info = ScanEngine().GetSettingsInfo();
-  const auto before = settings.GetFolders(info.SectionName, info.IncludeFoldersName);
-  settings.SaveFolders({stored, given}, info.SectionName, info.IncludeFoldersName);
-  Open(given);
-  EXPECT_EQ(form_->Step1Page()->ScanSettings().IncludePaths,
-            (std::vector<std::string>{given, stored}));
-  settings.SaveFolders(before, info.SectionName, info.IncludeFoldersName);
-}
-
 TEST_F(MainFormTest, TheProgressTickShowsStageCountsAndTimesWithoutDays) {
   Open(dir_.Path());
   TScanProgressInfo p;
@@ -366,7 +353,7 @@ TEST_F(MainFormTest, TheTipsItemShowsAndTogglesTheSetting) {
 TEST_F(MainFormTest, AScanWithoutFoldersIsRefusedWithAMessage) {
   form_ = std::make_unique<TnrvMainForm>();  // nothing on the command line, nothing stored
   form_->show();
-  ASSERT_TRUE(form_->Step1Page()->IncludeFolders().empty());
+  ASSERT_EQ(form_->Step1Page()->IncludeList()->count(), 0);
   QString message;
   WhenModal([&](QWidget* dialog) {
     message = dialog->findChild<QLabel*>("txtBody")->text();

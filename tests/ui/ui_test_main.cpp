@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "services/app_log.h"
 #include "ui/application.h"
+#include "ui/desktop_services_qt.h"
 #include "ui/ui_text.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   nrv::TStartupOptions options;
   options.languages_folder = NORVALIS_SOURCE_LANGUAGES;
   nrv::StartApplication({}, options);
+  nrv::ui::InstallDesktopServices();
   nrv::ui::InstallTranslator();
   nrv::ui::ApplyLook(app);
   const int rc = RUN_ALL_TESTS();

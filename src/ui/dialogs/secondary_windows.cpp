@@ -17,4 +17,12 @@ void CheckForUpdates(bool) {}
 void RunAssistant() {}
 void RunWizard() {}
 
+std::string SelectIncludeMasks(const std::string& masks) {
+  return masks;
+}
+
+std::string SelectExcludeMasks(const std::string& masks) {
+  return masks;
+}
+
 }  // namespace nrv::ui

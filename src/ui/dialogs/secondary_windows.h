@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace nrv::ui {
 
@@ -19,5 +20,9 @@ void ShowAbout();
 void CheckForUpdates(bool interactive);
 void RunAssistant();
 void RunWizard();
+// The file-mask selectors: the masks chosen, or `masks` as given when the
+// selector is closed without OK.
+std::string SelectIncludeMasks(const std::string& masks);
+std::string SelectExcludeMasks(const std::string& masks);
 
 }  // namespace nrv::ui
