@@ -1,0 +1,41 @@
+#pragma once
+#include "engine/comparison_preparer.h"
+#include "scanners/scanner_local.h"
+
+namespace nrv {
+
+class TFileMusic;
+
+// Mode 3: the same recording, found by chosen tags or by audio fingerprints;
+// exact copies (equal SHA-256 digests) are always duplicates.
+class TScannerMusic : public TScannerLocal, public IComparisonPreparer {
+ public:
+  using TScannerLocal::TScannerLocal;
+  // Sizes of duplicates may differ.
+  bool ExactMatch() override { return false; }
+  // After the preparation: the order of the files' groups. Between files no
+  // preparation saw, the music rule itself (with what the files already know).
+  int CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) override;
+  TSettingsInfo GetSettingsInfo() override;
+  TScannerFeatures SupportedFeatures() override;
+  std::vector<TSupportedAttribute> SupportedAttributes() override;
+  // Digests of the files that share a size, then every file opened once on
+  // every core (stream information, tags and, in fingerprint mode, the
+  // fingerprint of one file of each set of exact copies), then the groups:
+  // connected components of exact copies and of the pairs that match by the
+  // chosen tags or by fingerprint similarity.
+  void PrepareComparison(const std::vector<IFileInfoPtr>& files,
+                         IPrepareProgress& progress) override;
+
+  // The music rule between two files, as the options say, from what the files
+  // know: it may read their digests, never their audio.
+  int CompareByRule(TFileMusic& left, TFileMusic& right);
+
+ protected:
+  IFileInfoPtr CreateFileItem(const TLocalFolderPtr& folder, const TLocalEntryInfo& entry) override;
+};
+
+// The file masks of the music mode.
+extern const char* const kMusicIncludeMasks;
+
+}  // namespace nrv
