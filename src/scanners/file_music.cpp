@@ -30,13 +30,14 @@ bool TFileMusic::Analyze(bool want_fingerprint, const std::function<bool()>& sto
   expect.inode = id.inode;
   expect.size = id.size;
   expect.modified_ns = id.modified.ns;
-  audio::TAudioAnalysis a = audio::AnalyzeAudio(GetFullName(), want_fingerprint, stop, expect);
   audio::TMusicTagsInfo tags;
   tags.FInitialized = true;
+  audio::TAudioAnalysis a = audio::AnalyzeAudio(GetFullName(), want_fingerprint, stop, expect,
+                                                [&](int fd) { audio::ReadTextTags(fd, tags); });
   if (a.opened) {
-    audio::ReadTextTags(GetFullName(), tags);
     audio::SetStreamTags(a, tags);
   } else {
+    tags.ClearTags();
     tags.FError = a.error;
     AppLog().WriteLog("File stream error: " + a.error + ": " + GetFullName(), 1);
   }
@@ -63,8 +64,9 @@ void TFileMusic::LoadTagsOnce() const {
   if (tags_loaded_) return;
   audio::TMusicTagsInfo tags;
   tags.FInitialized = true;
-  const audio::TAudioAnalysis a = audio::AnalyzeAudio(GetFullName(), false, {});
-  if (a.opened) audio::ReadTextTags(GetFullName(), tags);
+  const audio::TAudioAnalysis a = audio::AnalyzeAudio(
+      GetFullName(), false, {}, {}, [&](int fd) { audio::ReadTextTags(fd, tags); });
+  if (!a.opened) tags.ClearTags();
   audio::SetStreamTags(a, tags);
   tags_ = std::move(tags);
   tags_loaded_ = true;

@@ -13,14 +13,13 @@ namespace nrv {
 // A music file: a local file (same identity, same checks before an action) with
 // its SHA-256 digests, its tags and, in fingerprint mode, its audio fingerprint.
 // The scan's preparation opens the file once on a worker thread and keeps what
-// it learned; nothing here decodes audio on the caller's thread.
+// it learned; nothing here decodes audio on the caller's thread. The content
+// check stays the local file's (a regular file): whether the file holds audio
+// is found out by the preparation, for all files at once on every core.
 class TFileMusic : public TFileSHA256 {
  public:
   using TFileSHA256::TFileSHA256;
 
-  // The file is a regular file; whether it holds audio is found out by the
-  // preparation, which runs for all files at once on every core.
-  bool CheckContent() override { return TFileSHA256::CheckContent(); }
   // Set by the preparation: opened as audio, and either an exact copy of
   // another file or carrying what the comparison needs (a fingerprint, or
   // tags read without error).

@@ -44,26 +44,44 @@ constexpr int kIoBufferSize = 64 * 1024;
 // as a URL, and the file opened is checked to be the one the scan found.
 struct TFdReader {
   int fd = -1;
+  // Our own position: others may read the same descriptor (see `with_file`).
+  int64_t pos = 0;
   ~TFdReader() {
     if (fd >= 0) ::close(fd);
   }
   static int Read(void* opaque, uint8_t* buf, int size) {
     auto* self = static_cast<TFdReader*>(opaque);
     for (;;) {
-      const ssize_t n = ::read(self->fd, buf, static_cast<size_t>(size));
-      if (n > 0) return static_cast<int>(n);
+      const ssize_t n = ::pread(self->fd, buf, static_cast<size_t>(size), self->pos);
+      if (n > 0) {
+        self->pos += n;
+        return static_cast<int>(n);
+      }
       if (n == 0) return AVERROR_EOF;
       if (errno != EINTR) return AVERROR(errno);
     }
   }
   static int64_t Seek(void* opaque, int64_t offset, int whence) {
     auto* self = static_cast<TFdReader*>(opaque);
-    if (whence == AVSEEK_SIZE) {
-      struct stat st {};
-      return fstat(self->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
+    struct stat st {};
+    switch (whence & ~AVSEEK_FORCE) {
+      case AVSEEK_SIZE:
+        return fstat(self->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
+      case SEEK_SET:
+        break;
+      case SEEK_CUR:
+        offset += self->pos;
+        break;
+      case SEEK_END:
+        if (fstat(self->fd, &st) != 0) return AVERROR(errno);
+        offset += st.st_size;
+        break;
+      default:
+        return AVERROR(EINVAL);
     }
-    const off_t r = ::lseek(self->fd, offset, whence & ~AVSEEK_FORCE);
-    return r < 0 ? AVERROR(errno) : static_cast<int64_t>(r);
+    if (offset < 0) return AVERROR(EINVAL);
+    self->pos = offset;
+    return offset;
   }
 };
 
@@ -103,7 +121,8 @@ void To8Bit(float* s, size_t n) {
 }  // namespace
 
 TAudioAnalysis AnalyzeAudio(const std::string& path, bool want_fingerprint,
-                            const std::function<bool()>& stop, const TExpectedFile& expect) {
+                            const std::function<bool()>& stop, const TExpectedFile& expect,
+                            const std::function<void(int fd)>& with_file) {
   QuietLibrary();
   TAudioAnalysis out;
   TFdReader reader;
@@ -125,6 +144,7 @@ TAudioAnalysis AnalyzeAudio(const std::string& path, bool want_fingerprint,
     out.error = "the file changed after it was found";
     return out;
   }
+  if (with_file) with_file(reader.fd);
 
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
   AVIOContext* io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, &reader, &TFdReader::Read,

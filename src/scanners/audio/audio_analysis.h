@@ -27,17 +27,20 @@ struct TAudioAnalysis {
   TFingerprint fingerprint;
 };
 
-// Opens the file at `path` without following a symbolic link (and, when `expect`
-// is given, only when it is still that file: same device, inode, size and
-// modification time). With `want_fingerprint` decodes the whole stream; `stop`
-// is asked between packets.
 struct TExpectedFile {
   bool check = false;
   unsigned long long device = 0, inode = 0;
   long long size = 0;
   long long modified_ns = 0;
 };
+// Opens the file at `path` without following a symbolic link (and, when `expect`
+// asks for it, only when it is still that file: same device, inode, size and
+// modification time). `with_file`, when given, is called with the open file's
+// descriptor first (to read the tags from the very file that is decoded; it
+// may read and seek as it likes). With `want_fingerprint` decodes the whole
+// stream; `stop` is asked between packets.
 TAudioAnalysis AnalyzeAudio(const std::string& path, bool want_fingerprint,
-                            const std::function<bool()>& stop, const TExpectedFile& expect = {});
+                            const std::function<bool()>& stop, const TExpectedFile& expect = {},
+                            const std::function<void(int fd)>& with_file = {});
 
 }  // namespace nrv::audio

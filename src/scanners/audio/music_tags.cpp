@@ -2,7 +2,10 @@
 
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
+#include <taglib/tfilestream.h>
 #include <taglib/tstring.h>
+
+#include <unistd.h>
 
 #include <cmath>
 
@@ -33,8 +36,13 @@ std::string Number(unsigned n) {
 
 }  // namespace
 
-void ReadTextTags(const std::string& path, TMusicTagsInfo& tags) {
-  TagLib::FileRef file(path.c_str(), false);
+void ReadTextTags(int fd, TMusicTagsInfo& tags) {
+  // The stream closes what it is given.
+  const int own = ::dup(fd);
+  if (own < 0) return;
+  TagLib::FileStream stream(own, true);
+  if (!stream.isOpen()) return;
+  TagLib::FileRef file(&stream, false);
   if (file.isNull() || !file.tag()) return;
   const TagLib::Tag* tag = file.tag();
   tags.FTitle = Utf8(tag->title());

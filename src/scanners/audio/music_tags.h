@@ -23,9 +23,10 @@ struct TMusicTagsInfo {
   void ClearTags();
 };
 
-// Reads title, artist, album, track, year and genre with TagLib. A file TagLib
-// does not know keeps them empty; that is no error.
-void ReadTextTags(const std::string& path, TMusicTagsInfo& tags);
+// Reads title, artist, album, track, year and genre with TagLib from the open
+// file `fd` (which stays open; TagLib tells the format by its content). A file
+// TagLib does not know keeps them empty; that is no error.
+void ReadTextTags(int fd, TMusicTagsInfo& tags);
 
 // Fills play time ("3:05", "1:02:05") and bit rate ("128 kbps") from the
 // stream information; sets FError when the stream could not be opened.
