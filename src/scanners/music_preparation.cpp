@@ -39,28 +39,6 @@ std::string NameKey(const TFileMusic& f, const TScanConfig& cfg) {
   return key;
 }
 
-// The chosen tags as one text, letter case folded; empty when one of them is
-// missing (a missing tag makes nothing equal).
-std::string TagKey(const audio::TMusicTagsInfo& tags, const TMusicScanTags& t) {
-  const std::pair<bool, const std::string*> chosen[] = {
-      {t.FAlbum, &tags.FAlbum},       {t.FArtist, &tags.FArtist}, {t.FBitRate, &tags.FBitRate},
-      {t.FDuration, &tags.FDuration}, {t.FGenre, &tags.FGenre},   {t.FTitle, &tags.FTitle},
-      {t.FTrack, &tags.FTrack},       {t.FYear, &tags.FYear}};
-  std::string key;
-  for (const auto& [on, value] : chosen) {
-    if (!on) continue;
-    if (value->empty()) return {};
-    key += text::FoldCase(*value);
-    key += '\x1f';
-  }
-  return key;
-}
-
-bool AnyTagChosen(const TMusicScanTags& t) {
-  return t.FAlbum || t.FArtist || t.FBitRate || t.FDuration || t.FGenre || t.FTitle || t.FTrack ||
-         t.FYear;
-}
-
 unsigned DecoderThreads() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
@@ -110,9 +88,9 @@ void TScannerMusic::PrepareComparison(const std::vector<IFileInfoPtr>& files,
     }
   }
 
-  // 2. Every file opened once: stream information and tags, and in fingerprint
-  // mode the fingerprint of each file that stands for itself.
-  // In the order the disk serves best (see SortForReading).
+  // 2. Every file opened once, in the order the disk serves best (as
+  // SortForReading): stream information and tags, and in fingerprint mode the
+  // fingerprint of each file that stands for itself.
   std::vector<uint32_t> order(items.size());
   for (uint32_t i = 0; i < items.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
@@ -147,6 +125,7 @@ void TScannerMusic::PrepareComparison(const std::vector<IFileInfoPtr>& files,
   }
   const bool any_tag = AnyTagChosen(music.FTags);
   for (const auto& [names, members] : by_names) {
+    if (members.size() < 2) continue;
     if (music.FUseFingerprint) {
       std::vector<const audio::TFingerprint*> prints;
       for (uint32_t i : members) prints.push_back(&items[i]->Fingerprint());
@@ -156,7 +135,7 @@ void TScannerMusic::PrepareComparison(const std::vector<IFileInfoPtr>& files,
     } else if (any_tag) {
       std::map<std::string, uint32_t> first_with;
       for (uint32_t i : members) {
-        const std::string key = TagKey(items[i]->Tags(), music.FTags);
+        const std::string key = MusicTagKey(items[i]->Tags(), music.FTags);
         if (key.empty()) continue;
         auto [it, added] = first_with.emplace(key, i);
         if (!added) sets.Union(it->second, i);

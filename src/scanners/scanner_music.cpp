@@ -11,6 +11,26 @@ const char* const kMusicIncludeMasks =
     "*.M4A;*.M4P;*.MP2;*.AAC;*.AIFF;*.APE;*.AU;*.FLAC;*.MID;*.MP3;*.OGG;*.WAV;*.WMA;*.MP3PRO;*.RM;"
     "*.RA";
 
+bool AnyTagChosen(const TMusicScanTags& t) {
+  return t.FAlbum || t.FArtist || t.FBitRate || t.FDuration || t.FGenre || t.FTitle || t.FTrack ||
+         t.FYear;
+}
+
+std::string MusicTagKey(const audio::TMusicTagsInfo& tags, const TMusicScanTags& t) {
+  const std::pair<bool, const std::string*> chosen[] = {
+      {t.FAlbum, &tags.FAlbum},       {t.FArtist, &tags.FArtist}, {t.FBitRate, &tags.FBitRate},
+      {t.FDuration, &tags.FDuration}, {t.FGenre, &tags.FGenre},   {t.FTitle, &tags.FTitle},
+      {t.FTrack, &tags.FTrack},       {t.FYear, &tags.FYear}};
+  std::string key;
+  for (const auto& [on, value] : chosen) {
+    if (!on) continue;
+    if (value->empty()) return {};
+    key += text::FoldCase(*value);
+    key += '\x1f';
+  }
+  return key;
+}
+
 IFileInfoPtr TScannerMusic::CreateFileItem(const TLocalFolderPtr& folder,
                                            const TLocalEntryInfo& entry) {
   return std::make_shared<TFileMusic>(folder, entry);
@@ -47,27 +67,13 @@ int TScannerMusic::CompareByRule(TFileMusic& l, TFileMusic& r) {
     return audio::CompareFingerprints(l.Fingerprint(), r.Fingerprint(),
                                       music.FSimilarityThreshold / 100.0);
   }
-  const TMusicScanTags& t = music.FTags;
-  const std::pair<bool, std::string audio::TMusicTagsInfo::*> selected[] = {
-      {t.FAlbum, &audio::TMusicTagsInfo::FAlbum},
-      {t.FArtist, &audio::TMusicTagsInfo::FArtist},
-      {t.FBitRate, &audio::TMusicTagsInfo::FBitRate},
-      {t.FDuration, &audio::TMusicTagsInfo::FDuration},
-      {t.FGenre, &audio::TMusicTagsInfo::FGenre},
-      {t.FTitle, &audio::TMusicTagsInfo::FTitle},
-      {t.FTrack, &audio::TMusicTagsInfo::FTrack},
-      {t.FYear, &audio::TMusicTagsInfo::FYear}};
-  bool any = false;
-  for (const auto& [on, field] : selected) {
-    if (!on) continue;
-    any = true;
-    const std::string& a = l.Tags().*field;
-    const std::string& b = r.Tags().*field;
-    if (int c = text::CompareNoCase(a, b); c != 0) return c;
-    // A tag both files lack makes nothing equal.
-    if (a.empty()) return l.GetFullName().compare(r.GetFullName()) < 0 ? -1 : 1;
-  }
-  return any ? 0 : by_content;
+  if (!AnyTagChosen(music.FTags)) return by_content;
+  const std::string a = MusicTagKey(l.Tags(), music.FTags);
+  const std::string b = MusicTagKey(r.Tags(), music.FTags);
+  // A tag both files lack makes nothing equal.
+  if (a.empty() && b.empty()) return l.GetFullName() < r.GetFullName() ? -1 : 1;
+  if (a == b) return 0;
+  return a < b ? -1 : 1;
 }
 
 TSettingsInfo TScannerMusic::GetSettingsInfo() {

@@ -1,5 +1,8 @@
 #pragma once
+#include <string>
+
 #include "engine/comparison_preparer.h"
+#include "scanners/audio/music_tags.h"
 #include "scanners/scanner_local.h"
 
 namespace nrv {
@@ -37,5 +40,12 @@ class TScannerMusic : public TScannerLocal, public IComparisonPreparer {
 
 // The file masks of the music mode.
 extern const char* const kMusicIncludeMasks;
+
+bool AnyTagChosen(const TMusicScanTags& tags);
+// The chosen tags of a file as one text (album, artist, bit rate, duration,
+// genre, title, track, year), letter case folded: equal texts are duplicates.
+// Empty when one of the chosen tags is missing, since a missing tag makes nothing
+// equal.
+std::string MusicTagKey(const audio::TMusicTagsInfo& tags, const TMusicScanTags& chosen);
 
 }  // namespace nrv

@@ -160,6 +160,15 @@ TEST_F(MusicScan, EdgeCasesOfTheRuleInEverySetting) {
     RunScan(engine, kMode, Config(c.fingerprint, c.tags));
     EXPECT_EQ(GroupNames(engine), c.groups) << c.what;
   }
+  // The rule between two files, as a comparison outside a scan makes it.
+  RunScan(engine, kMode, Config(false, TitleOnly()));
+  auto* rule = dynamic_cast<TScannerMusic*>(engine.GetScanner().get());
+  ASSERT_TRUE(rule && Music(t1) && Music(t2) && Music(s1) && Music(s2));
+  EXPECT_EQ(rule->CompareByRule(*Music(t1), *Music(t2)), 0);
+  EXPECT_EQ(rule->CompareByRule(*Music(s1), *Music(s2)), 0);
+  EXPECT_NE(rule->CompareByRule(*Music(t1), *Music(s1)), 0);
+  EXPECT_EQ(rule->CompareByRule(*Music(t1), *Music(s1)) < 0,
+            rule->CompareByRule(*Music(s1), *Music(t1)) > 0);
   // The lone silent file has no fingerprint and is not ready; the two silent
   // copies are ready as copies.
   RunScan(engine, kMode, Config(true));
