@@ -130,7 +130,7 @@ void TScannerMusic::PrepareComparison(const std::vector<IFileInfoPtr>& files,
       std::vector<const audio::TFingerprint*> prints;
       for (uint32_t i : members) prints.push_back(&items[i]->Fingerprint());
       audio::TDisjointSets local(members.size());
-      audio::JoinSimilar(prints, music.FSimilarityThreshold / 100.0, local, nullptr, stop);
+      audio::JoinSimilar(prints, SimilarityThreshold(music), local, nullptr, stop);
       for (uint32_t k = 0; k < members.size(); ++k) sets.Union(members[local.Find(k)], members[k]);
     } else if (any_tag) {
       std::map<std::string, uint32_t> first_with;

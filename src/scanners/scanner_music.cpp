@@ -1,5 +1,7 @@
 #include "scanners/scanner_music.h"
 
+#include <algorithm>
+
 #include "engine/scan_engine.h"
 #include "scanners/comparison_steps.h"
 #include "scanners/file_music.h"
@@ -14,6 +16,10 @@ const char* const kMusicIncludeMasks =
 bool AnyTagChosen(const TMusicScanTags& t) {
   return t.FAlbum || t.FArtist || t.FBitRate || t.FDuration || t.FGenre || t.FTitle || t.FTrack ||
          t.FYear;
+}
+
+double SimilarityThreshold(const TMusicScanInfo& music) {
+  return std::clamp(music.FSimilarityThreshold, 50, 100) / 100.0;
 }
 
 std::string MusicTagKey(const audio::TMusicTagsInfo& tags, const TMusicScanTags& t) {
@@ -64,8 +70,7 @@ int TScannerMusic::CompareByRule(TFileMusic& l, TFileMusic& r) {
   if (music.FUseFingerprint) {
     // A file without a fingerprint (silence, or not decoded) is like no other.
     if (l.Fingerprint().Empty() || r.Fingerprint().Empty()) return by_content;
-    return audio::CompareFingerprints(l.Fingerprint(), r.Fingerprint(),
-                                      music.FSimilarityThreshold / 100.0);
+    return audio::CompareFingerprints(l.Fingerprint(), r.Fingerprint(), SimilarityThreshold(music));
   }
   if (!AnyTagChosen(music.FTags)) return by_content;
   const std::string a = MusicTagKey(l.Tags(), music.FTags);

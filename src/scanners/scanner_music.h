@@ -42,6 +42,10 @@ class TScannerMusic : public TScannerLocal, public IComparisonPreparer {
 extern const char* const kMusicIncludeMasks;
 
 bool AnyTagChosen(const TMusicScanTags& tags);
+// The share of equal fingerprint bytes (0..1) that makes two recordings
+// duplicates: the setting in per cent, kept within the settings' 50..100 so that
+// a damaged settings file cannot make every recording a duplicate of every other.
+double SimilarityThreshold(const TMusicScanInfo& music);
 // The chosen tags of a file as one text (album, artist, bit rate, duration,
 // genre, title, track, year), letter case folded: equal texts are duplicates.
 // Empty when one of the chosen tags is missing, since a missing tag makes nothing

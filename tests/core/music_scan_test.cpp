@@ -126,11 +126,14 @@ TEST_F(MusicScan, SameSongAsFlacAndMp3IsADuplicateAtEightyPercent) {
   // 5 s are 3.4 frames of 8192 samples: the short rest is left out.
   EXPECT_EQ(Music(flac)->Fingerprint().Frames(), 3u);
 
-  // The others are like nothing: not even at the lowest sensitivity.
-  auto c = Config(true);
-  c.MusicScanSettings.FSimilarityThreshold = 50;
-  RunScan(engine, kMode, c);
-  EXPECT_EQ(GroupNames(engine), (G{{flac, mp3}}));
+  // The others are like nothing: not even at the lowest sensitivity, nor with a
+  // setting below it (a damaged settings file).
+  for (int threshold : {50, 0}) {
+    auto c = Config(true);
+    c.MusicScanSettings.FSimilarityThreshold = threshold;
+    RunScan(engine, kMode, c);
+    EXPECT_EQ(GroupNames(engine), (G{{flac, mp3}})) << threshold;
+  }
 }
 
 // Exact copies are duplicates in every setting: also with no tag chosen, and in
@@ -176,6 +179,15 @@ TEST_F(MusicScan, EdgeCasesOfTheRuleInEverySetting) {
   ASSERT_NE(Music(s1), nullptr);
   EXPECT_TRUE(Music(s1)->Fingerprint().Empty());
   EXPECT_TRUE(Music(s1)->IsReady());
+}
+
+TEST(MusicRule, SimilarityThresholdStaysWithinTheSettingsRange) {
+  const std::pair<int, double> cases[] = {{0, 0.5}, {-3, 0.5}, {80, 0.8}, {100, 1.0}, {500, 1.0}};
+  for (const auto& [percent, share] : cases) {
+    TMusicScanInfo music;
+    music.FSimilarityThreshold = percent;
+    EXPECT_DOUBLE_EQ(SimilarityThreshold(music), share) << percent;
+  }
 }
 
 TEST_F(MusicScan, CorruptAndNonAudioFilesAreSkippedWithALogLine) {
