@@ -1,6 +1,7 @@
 // Music scans of real audio files, made in each test with FFmpeg's encoders and
 // tagged with TagLib.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -256,6 +257,35 @@ TEST_F(MusicScan, FingerprintOncePerFileAndNeverOnTheCallersThread) {
     for (const auto& b : engine.GetAllFiles()) EXPECT_EQ(scanner->CompareFiles(a, b), 0);
   }
   EXPECT_EQ(runs(), (std::vector<int>{1, 0, 1}));
+}
+
+// A file is open only while it is read: a collection larger than the
+// descriptor limit scans like any other.
+TEST_F(MusicScan, MoreFilesThanDescriptorsAreAllCompared) {
+  TTestTags tags;
+  G expected;
+  for (int pair = 0; pair < 40; ++pair) {
+    tags.title = "Song " + std::to_string(pair);
+    std::vector<std::string> group;
+    for (int k = 0; k < 2; ++k) {
+      const std::string name = "s" + std::to_string(pair) + "-" + std::to_string(k) + ".wav";
+      group.push_back(Make(name, Chords({{200.0 + 10 * pair + k}}, 0.2), "pcm_s16le", 0, &tags));
+    }
+    expected.push_back(group);
+  }
+  std::sort(expected.begin(), expected.end());
+  engine.SetScanMode(kMode);
+  engine.InitializeScan(Config(false, TitleOnly()));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = std::distance(fs::directory_iterator("/proc/self/fd"), {}) + 24;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  engine.StartScan();
+  engine.WaitForScan();
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(GroupNames(engine), expected);
+  EXPECT_EQ(engine.GetProgress().SkippedFiles, 0);
 }
 
 TEST_F(MusicScan, TagColumnsShowTagsPlayTimeAndBitRate) {
