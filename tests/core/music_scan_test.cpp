@@ -182,6 +182,25 @@ TEST_F(MusicScan, EdgeCasesOfTheRuleInEverySetting) {
   EXPECT_TRUE(Music(s1)->IsReady());
 }
 
+TEST(MusicRule, ModeIsRegisteredWithItsSettingsAndFeatures) {
+  TScanEngine engine;
+  RegisterScanModes(engine);
+  ASSERT_TRUE(engine.IsAvaibableScanMode(kMode));
+  engine.SetScanMode(kMode);
+  auto scanner = engine.GetScanner();
+  const TSettingsInfo info = scanner->GetSettingsInfo();
+  EXPECT_EQ(info.SectionName, "Music.Settings");
+  EXPECT_EQ(info.DataSectionName, "Music.Settings.Data");
+  EXPECT_EQ(info.IncludeMasksName, "IncludeMasks");
+  EXPECT_EQ(info.DefaultIncludeMasks,
+            "*.M4A;*.M4P;*.MP2;*.AAC;*.AIFF;*.APE;*.AU;*.FLAC;*.MID;*.MP3;*.OGG;*.WAV;*.WMA;"
+            "*.MP3PRO;*.RM;*.RA");
+  EXPECT_FALSE(scanner->ExactMatch());
+  EXPECT_TRUE(scanner->SupportedFeatures().Contains(TScannerFeature::sfAudioFingerprint));
+  EXPECT_TRUE(scanner->SupportedFeatures().Contains(TScannerFeature::sfCompareMusic));
+  EXPECT_TRUE(scanner->SupportedFeatures().Contains(TScannerFeature::sfFileMask));
+}
+
 TEST(MusicRule, SimilarityThresholdStaysWithinTheSettingsRange) {
   const std::pair<int, double> cases[] = {{0, 0.5}, {-3, 0.5}, {80, 0.8}, {100, 1.0}, {500, 1.0}};
   for (const auto& [percent, share] : cases) {
