@@ -12,6 +12,8 @@ packages=(
   libsqlite3-dev zlib1g-dev libssl-dev libicu-dev
   # workbooks: the export writes through libgsf, the import reads with FreeXL
   libgsf-1-dev libfreexl-dev
+  # music mode: decoding and resampling (FFmpeg), spectra (FFTW), tags (TagLib)
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libfftw3-dev libtag1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # command line

@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
   auto* scan = app.add_subcommand("scan", "Scan folders for duplicate files and print the groups");
   scan->add_option("FOLDER", o.folders, "Folders to scan (in folders mode: the master folders)")
       ->required();
-  scan->add_option("--mode", o.mode, "sha256 | bytes | name | folders")
-      ->check(CLI::IsMember({"sha256", "bytes", "name", "folders"}));
+  scan->add_option("--mode", o.mode, "sha256 | bytes | name | music | folders")
+      ->check(CLI::IsMember({"sha256", "bytes", "name", "music", "folders"}));
   // Repeatable options take one value each time they are given, so that the
   // folders that follow are never taken for more values.
   scan->add_option("--exclude", o.exclude,
@@ -59,6 +59,14 @@ int main(int argc, char** argv) {
   scan->add_flag("--match-name", o.match_name, "Duplicates must also have the same name");
   scan->add_flag("--match-extension", o.match_extension,
                  "Duplicates must also have the same extension");
+  scan->add_option("--tags", o.tags,
+                   "Music mode: compare these tags, e.g. title,artist (album, artist, bitrate, "
+                   "duration, genre, title, track, year)");
+  scan->add_flag("--fingerprint", o.fingerprint,
+                 "Music mode: compare audio fingerprints instead of tags");
+  scan->add_option("--sensitivity", o.sensitivity,
+                   "Music mode: per cent of equal fingerprint data that makes a duplicate")
+      ->check(CLI::Range(50, 100));
   scan->add_flag("--no-cache", o.no_cache, "Neither read nor write the checksum cache");
   scan->add_option("--cache", o.cache_file, "Use another checksum cache database");
   scan->add_option("--format", o.format, "text | json")->check(CLI::IsMember({"text", "json"}));

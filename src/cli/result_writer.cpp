@@ -33,6 +33,28 @@ std::string Hex(const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// The tag columns of a music file.
+void WriteJsonTags(std::ostream& out, const IFileInfo& f) {
+  static const std::pair<const char*, TSupportedAttribute> kTags[] = {
+      {"title", TSupportedAttribute::atTitle},       {"artist", TSupportedAttribute::atArtist},
+      {"album", TSupportedAttribute::atAlbum},       {"track", TSupportedAttribute::atTrack},
+      {"year", TSupportedAttribute::atYear},         {"genre", TSupportedAttribute::atGenre},
+      {"duration", TSupportedAttribute::atDuration}, {"bitrate", TSupportedAttribute::atBitrate}};
+  out << ", \"tags\": {";
+  bool first = true;
+  for (const auto& [name, attr] : kTags) {
+    const auto value = f.GetAttributeValue(attr);
+    const auto* text = std::get_if<std::string>(&value);
+    out << (first ? "" : ", ") << "\"" << name << "\": " << JsonString(text ? *text : "");
+    first = false;
+  }
+  out << "}";
+}
+
+}  // namespace
+
 std::string JsonString(const std::string& s) {
   std::string out = "\"";
   for (size_t i = 0; i < s.size();) {
@@ -81,9 +103,11 @@ void WriteJsonResults(std::ostream& out, TScanEngine& engine, const std::string&
       out << (first_file ? "" : ", ") << "{\"path\": " << JsonString(path);
       if (!text::IsValidUtf8(path)) out << ", \"path_hex\": \"" << Hex(path) << "\"";
       out << ", \"size\": " << f->GetSize() << ", \"modified\": \""
-          << f->GetModified().ToIso8601Utc() << "\", \"checked\": "
-          << (f->IsChecked() ? "true" : "false") << ", \"master\": "
-          << (is_master ? "true" : "false") << "}";
+          << f->GetModified().ToIso8601Utc()
+          << "\", \"checked\": " << (f->IsChecked() ? "true" : "false")
+          << ", \"master\": " << (is_master ? "true" : "false");
+      if (mode == "music") WriteJsonTags(out, *f);
+      out << "}";
       first_file = false;
     }
     out << "]}";

@@ -125,6 +125,10 @@ int RunScan(const TScanOptions& opts, const TSelectActOptions& act) {
     return 2;
   }
 
+  // The mode's own masks (the music files' types) unless others were given.
+  if (opts.include_masks.empty())
+    config.IncludeMasks = engine.GetSettingsInfo().DefaultIncludeMasks;
+
   std::ofstream file;
   if (!OpenOutput(opts, file)) return 1;
 

@@ -1,5 +1,6 @@
 #include "cli/scan_options.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -10,12 +11,13 @@ int ScanModeOf(const std::string& name) {
   if (name == "sha256") return 0;
   if (name == "bytes") return 1;
   if (name == "name") return 2;
+  if (name == "music") return 3;
   if (name == "folders") return 5;
   return -1;
 }
 
 std::string ScanModeName(int mode) {
-  for (const char* name : {"sha256", "bytes", "name", "folders"}) {
+  for (const char* name : {"sha256", "bytes", "name", "music", "folders"}) {
     if (ScanModeOf(name) == mode) return name;
   }
   return std::to_string(mode);
@@ -50,6 +52,34 @@ int64_t ParseSize(const std::string& text) {
     throw std::invalid_argument("'" + text + "' is too large");
   }
   return static_cast<int64_t>(bytes);
+}
+
+TMusicScanTags ParseMusicTags(const std::string& list) {
+  static const std::pair<const char*, bool TMusicScanTags::*> kNames[] = {
+      {"album", &TMusicScanTags::FAlbum},     {"artist", &TMusicScanTags::FArtist},
+      {"bitrate", &TMusicScanTags::FBitRate}, {"duration", &TMusicScanTags::FDuration},
+      {"genre", &TMusicScanTags::FGenre},     {"title", &TMusicScanTags::FTitle},
+      {"track", &TMusicScanTags::FTrack},     {"year", &TMusicScanTags::FYear}};
+  TMusicScanTags tags;
+  for (const auto& [name, member] : kNames) tags.*member = false;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string word = list.substr(start, comma - start);
+    for (auto& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    bool known = false;
+    for (const auto& [name, member] : kNames) {
+      if (word == name) tags.*member = known = true;
+    }
+    if (!known) {
+      throw std::invalid_argument("invalid value for --tags: '" + word +
+                                  "' is no tag (album, artist, bitrate, duration, genre, title, "
+                                  "track or year, separated by commas)");
+    }
+    start = comma + 1;
+  }
+  return tags;
 }
 
 namespace {
@@ -96,6 +126,15 @@ void ApplyScanOptions(const TScanOptions& o, TScanConfig& c) {
   if (o.match_name) c.IncludeFileName = true;
   if (o.match_extension) c.IncludeExtension = true;
   if (o.no_cache) c.CacheFileInfo = false;
+  if (!o.tags.empty() && o.fingerprint) {
+    throw std::invalid_argument("--tags and --fingerprint exclude each other");
+  }
+  if (!o.tags.empty()) {
+    c.MusicScanSettings.FTags = ParseMusicTags(o.tags);
+    c.MusicScanSettings.FUseFingerprint = false;
+  }
+  if (o.fingerprint) c.MusicScanSettings.FUseFingerprint = true;
+  if (o.sensitivity >= 0) c.MusicScanSettings.FSimilarityThreshold = o.sensitivity;
 }
 
 }  // namespace nrv::cli

@@ -30,6 +30,12 @@ struct TScanOptions {
   std::vector<std::string> exports;
   bool export_selected = false;
   std::string save_scan;
+  // Music mode: the tags compared ("title,artist"), fingerprints instead of
+  // tags, and the similarity in per cent that makes two fingerprints duplicates
+  // (-1: as the settings say).
+  std::string tags;
+  bool fingerprint = false;
+  int sensitivity = -1;
 };
 
 // The scan mode number of a --mode name; -1 for an unknown name.
@@ -39,9 +45,14 @@ std::string ScanModeName(int mode);
 // "10", "4K", "1.5M", "2G" (powers of 1024). Throws std::invalid_argument for
 // anything else, a negative size or one that does not fit in 63 bits.
 int64_t ParseSize(const std::string& text);
+// The music tags named in a comma-separated list (album, artist, bitrate,
+// duration, genre, title, track, year; letter case ignored). Throws
+// std::invalid_argument for another name or an empty list.
+TMusicScanTags ParseMusicTags(const std::string& list);
 // Applies the options over the defaults in `config`. Throws
 // std::invalid_argument with a message that names the option at fault (a size
-// that is no size, or --max-size below --min-size).
+// that is no size, --max-size below --min-size, an unknown tag, or --tags with
+// --fingerprint).
 void ApplyScanOptions(const TScanOptions& opts, TScanConfig& config);
 
 }  // namespace nrv::cli

@@ -4,6 +4,7 @@
 #include "scanners/scanner_bbb.h"
 #include "scanners/scanner_fast.h"
 #include "scanners/scanner_master.h"
+#include "scanners/scanner_music.h"
 #include "scanners/scanner_sha256.h"
 
 namespace nrv {
@@ -21,9 +22,14 @@ void RegisterScanModes(TScanEngine& engine) {
   engine.AddScanner(0, ClassOf<TScannerSHA256>());
   engine.AddScanner(1, ClassOf<TScannerBBB>());
   engine.AddScanner(2, ClassOf<TScannerFAST>());
+  // The audio libraries are linked into the program, so the music mode is
+  // always there.
+  engine.AddScanner(3, ClassOf<TScannerMusic>());
   engine.AddScanner(5, ClassOf<TScannerMaster>());
 }
 
-void RegisterScanModes() { RegisterScanModes(ScanEngine()); }
+void RegisterScanModes() {
+  RegisterScanModes(ScanEngine());
+}
 
 }  // namespace nrv

@@ -5,6 +5,7 @@
 #include "engine/app_data.h"
 #include "engine/scan_engine.h"
 #include "scanners/candidate_groups.h"
+#include "scanners/digest_preparation.h"
 #include "scanners/file_hasher.h"
 #include "scanners/file_sha256.h"
 #include "scanners/parallel_for.h"
@@ -14,7 +15,12 @@ namespace nrv {
 
 void TScannerSHA256::PrepareComparison(const std::vector<IFileInfoPtr>& files,
                                        IPrepareProgress& progress) {
-  const TScanConfig& cfg = engine_.ScanSettings();
+  PrepareDigests(engine_, files, progress);
+}
+
+void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& files,
+                    IPrepareProgress& progress) {
+  const TScanConfig& cfg = engine.ScanSettings();
   auto groups = CandidateGroups(files, cfg);
 
   // First blocks of every candidate.
@@ -25,7 +31,7 @@ void TScannerSHA256::PrepareComparison(const std::vector<IFileInfoPtr>& files,
     if (progress.StopRequested()) return;
     auto* f = static_cast<TFileSHA256*>(first[i]);
     if (f->HasShortHash()) return;
-    f->EnsureShortHash(engine_);
+    f->EnsureShortHash(engine);
     progress.AddProcessed(f->GetAnalyzed(), f->GetName());
   });
   if (progress.StopRequested()) return;
@@ -39,7 +45,7 @@ void TScannerSHA256::PrepareComparison(const std::vector<IFileInfoPtr>& files,
     std::vector<TFileSHA256*> sorted;
     for (auto* f : g) {
       auto* s = static_cast<TFileSHA256*>(f);
-      s->EnsureShortHash(engine_);
+      s->EnsureShortHash(engine);
       if (s->ShortDigest().state == TDigest::kValue) sorted.push_back(s);
     }
     auto less = [](const TFileSHA256* a, const TFileSHA256* b) {
@@ -80,7 +86,7 @@ void TScannerSHA256::PrepareComparison(const std::vector<IFileInfoPtr>& files,
   ParallelFor(order.size(), ReaderThreadsForItems(order), [&](size_t i) {
     if (progress.StopRequested()) return;
     auto* f = static_cast<TFileSHA256*>(order[i]);
-    store[i] = f->ComputeFullHash(engine_) ? 1 : 0;
+    store[i] = f->ComputeFullHash(engine) ? 1 : 0;
     progress.AddProcessed(f->GetAnalyzed(), f->GetName());
   });
   if (use_cache) {

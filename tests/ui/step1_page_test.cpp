@@ -191,7 +191,7 @@ TEST_F(Step1PageTest, TheModeMenuOffersTheRegisteredModesWithTheCurrentOneTicked
     EXPECT_EQ(a->isChecked(), mode == 0) << mode;
   }
   EXPECT_EQ(Child<QAction>("miScanFolderComparison")->text(), "Folder Comparison");
-  EXPECT_FALSE(Child<QAction>("miScanMusic")->isVisible());
+  EXPECT_TRUE(Child<QAction>("miScanMusic")->isVisible());
   form_->SetCurrentStep(2);
   EXPECT_FALSE(button->isVisible());
 }
@@ -199,7 +199,7 @@ TEST_F(Step1PageTest, TheModeMenuOffersTheRegisteredModesWithTheCurrentOneTicked
 TEST_F(Step1PageTest, AStoredModeThatIsNotAvailableBecomesModeZero) {
   AppSettings().SetAllSettings([] {
     TSettings s = AppSettings().AllSettings();
-    s.FScanMode = 3;  // music: not in this build
+    s.FScanMode = 7;  // no scanner registers this number
     return s;
   }());
   Open();
