@@ -1,5 +1,6 @@
 #include "ui/dialogs/delete_selected_dialog.h"
 
+#include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,6 +78,10 @@ TfmDeleteSelected::TfmDeleteSelected(QWidget* parent) : QDialog(parent) {
   ltRecycle->setEnabled(engine.SupportsTrash());
   ltDelete->setEnabled(engine.SupportsDelete());
   lbNoUndo->setVisible(engine.SupportsDelete() && !engine.CanUndoPermanentDelete());
+  // One choice, though the two buttons stand in different columns.
+  auto* choice = new QButtonGroup(this);
+  choice->addButton(rbRecycle);
+  choice->addButton(rbDelete);
   for (QRadioButton* rb : {rbRecycle, rbDelete}) {
     connect(rb, &QRadioButton::toggled, this, &TfmDeleteSelected::UpdateYes);
   }
@@ -104,8 +109,6 @@ QWidget* TfmDeleteSelected::MakeColumn(const char* name, const char* picture,
   col->addWidget(image);
   radio = new QRadioButton(box);
   radio->setObjectName(radio_name);
-  // Both radio buttons belong to one dialog-wide choice, though in two columns.
-  radio->setAutoExclusive(true);
   col->addWidget(radio, 0, Qt::AlignHCenter);
   return box;
 }
