@@ -3,12 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QWidget>
 #include <algorithm>
 
@@ -370,6 +370,7 @@ void TResultCommands::RunWithReport(TReport kind, const TActionCall& call) {
   try {
     for (;;) {
       RunAction(call);
+      form_->UpdateSelectionStatus();
       if (FLastProgress.Failed == 0) break;
       if (!ShowFailureReport(kind) || kind == TReport::rpUndo) break;
     }

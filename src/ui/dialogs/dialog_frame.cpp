@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPushButton>
 #include <algorithm>
@@ -32,8 +33,20 @@ void PrepareActionDialog(QDialog* dialog, const char* name) {
 
 void FixClientSize(QDialog* dialog, QSize design) {
   dialog->ensurePolished();
-  if (dialog->layout()) dialog->layout()->activate();
-  dialog->setFixedSize(design.expandedTo(dialog->sizeHint()));
+  QLayout* layout = dialog->layout();
+  if (!layout) {
+    dialog->setFixedSize(design);
+    return;
+  }
+  // The frame's line stays visible around the content.
+  layout->setContentsMargins(1, 1, 1, 1);
+  layout->activate();
+  // Wrapped texts take the design width and grow downwards; only what cannot
+  // wrap makes the window wider.
+  const int width = std::max(design.width(), layout->minimumSize().width());
+  const int height =
+      layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
+  dialog->setFixedSize(width, std::max(design.height(), height));
 }
 
 void CentreOnMainWindow(QWidget* dialog) {
