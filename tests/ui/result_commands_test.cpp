@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,12 +28,14 @@
 #include "ui/dialogs/move_to_dialog.h"
 #include "ui/dialogs/rename_dialog.h"
 #include "ui/dialogs/select_custom_folder_dialog.h"
+#include "ui/header_band.h"
 #include "ui/main_form.h"
 #include "ui/result_commands.h"
 #include "ui/result_menus.h"
 #include "ui/results_columns.h"
 #include "ui/results_grid.h"
 #include "ui/results_model.h"
+#include "ui/step2_page.h"
 #include "ui/step3_page.h"
 #include "ui/widgets/round_button.h"
 #include "ui_test_support.h"
@@ -647,6 +650,53 @@ TEST_F(ResultCommandsTest, RemoveAllNowRunsTheDeleteCommand) {
   form_->findChild<QPushButton*>("lbRemoveAllNow")->click();
   EXPECT_EQ(form_->CurrentStep(), 3);
   EXPECT_FALSE(Exists(dir_ / "copy/notes.txt"));
+}
+
+// Runs `act` each time the progress ring appears over the grid, that is while
+// an action runs and its worker may be changing the results.
+class TWhileRunning : public QObject {
+ public:
+  TWhileRunning(QWidget* ring, std::function<void()> act) : act_(std::move(act)) {
+    ring->installEventFilter(this);
+  }
+  int times = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      ++times;
+      act_();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> act_;
+};
+
+TEST_F(ResultCommandsTest, WhileAnActionRunsTheWindowTakesNoInputAndClosingWaits) {
+  ScanAndResolve(KeepAndCopy(dir_));
+  Tick({"copy/photo.jpg"});
+  auto* step1 = form_->HeaderBand()->findChild<QPushButton*>("cbStep1");
+  ASSERT_NE(step1, nullptr);
+  TWhileRunning during(form_->Step2Page()->ProgressBlock(), [&] {
+    EXPECT_TRUE(Commands()->IsActionRunning());
+    EXPECT_TRUE(form_->Step3Page()->ShowsActionProgress());
+    // A click on a step tab and a key on the grid go nowhere.
+    QTest::mouseClick(step1, Qt::LeftButton);
+    QTest::keyClick(Grid(), Qt::Key_Space);
+    form_->close();
+  });
+  TSaid said;
+  Answer({DeleteBy(false), Press(2, &said)});  // then "No" to closing
+  Click("btnTrash");
+  ASSERT_TRUE(ProcessUntil([&] { return !said.body.empty(); }));
+  EXPECT_EQ(during.times, 1);
+  EXPECT_EQ(form_->CurrentStep(), 3);
+  EXPECT_FALSE(Exists(dir_ / "copy/photo.jpg"));
+  // The close asked for during the action came once it had ended.
+  EXPECT_EQ(said.body, "Are you sure you want to close the application?");
+  EXPECT_TRUE(form_->isVisible());
 }
 
 }  // namespace
