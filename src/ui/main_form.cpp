@@ -25,6 +25,7 @@
 #include "ui/header_band.h"
 #include "ui/options_menu.h"
 #include "ui/progress_texts.h"
+#include "ui/result_commands.h"
 #include "ui/results_grid.h"
 #include "ui/scan_mode_button.h"
 #include "ui/step1_page.h"
@@ -96,12 +97,25 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
   pmHelp = new TOptionsMenu(this);
   balloon_ = new TBalloonHint(this);
   FadeRect = new TFadeRect(this);
+  commands_ = new TResultCommands(this);
 
   connect(header_, &THeaderBand::StepClicked, this, &TnrvMainForm::OnStepClicked);
   connect(header_->RescanButton(), &QPushButton::clicked, this, [this] { RunScan(); });
   connect(header_->OptionsButton(), &TRoundButton::clicked, this, &TnrvMainForm::OnOptionsClicked);
   connect(bottom_, &TBottomBand::StartClicked, this, &TnrvMainForm::OnStartClicked);
   connect(step3_, &TStep3Page::ChecksEdited, this, &TnrvMainForm::UpdateSelectionStatus);
+  connect(bottom_, &TBottomBand::SelectClicked, commands_, &TResultCommands::PopupSelectMenu);
+  connect(bottom_, &TBottomBand::ProcessClicked, commands_, &TResultCommands::PopupProcessMenu);
+  connect(bottom_, &TBottomBand::TrashClicked, commands_, &TResultCommands::DeleteCommand);
+  connect(bottom_, &TBottomBand::UndoClicked, commands_, &TResultCommands::UndoCommand);
+  step3_->Grid()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(step3_->Grid(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    commands_->PopupResultsMenu(step3_->Grid()->viewport()->mapToGlobal(pos));
+  });
+  connect(commands_, &TResultCommands::CommandEnded, this, [this] {
+    if (close_after_command_)
+      QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  });
   connect(step2_, &TStep2Page::AssistantClicked, this, [] { RunAssistant(); });
   connect(step2_, &TStep2Page::RemoveAllNowClicked, this, &TnrvMainForm::RemoveAllNow);
   connect(step2_, &TStep2Page::SaveScanClicked, this, [this] { SaveModeSettings(); });
@@ -494,7 +508,7 @@ void TnrvMainForm::RemoveAllNow() {
   if (IsResultEmpty()) return;
   SetCurrentStep(3);
   QCoreApplication::processEvents();
-  // The delete command of the result commands starts here once it exists.
+  commands_->DeleteCommand();
 }
 
 void TnrvMainForm::OnOptionsClicked() {
@@ -642,6 +656,13 @@ void TnrvMainForm::changeEvent(QEvent* event) {
 }
 
 void TnrvMainForm::closeEvent(QCloseEvent* event) {
+  // An action's worker changes files and results: the window waits for its end.
+  if (commands_->IsActionRunning()) {
+    close_after_command_ = true;
+    event->ignore();
+    return;
+  }
+  close_after_command_ = false;
   if (close_confirmed_) {
     event->accept();
     return;

@@ -21,6 +21,7 @@ class TBottomBand;
 class TFadeRect;
 class THeaderBand;
 class TOptionsMenu;
+class TResultCommands;
 class TStep1Page;
 class TStep2Page;
 class TStep3Page;
@@ -70,6 +71,8 @@ class TnrvMainForm : public QMainWindow {
   void SetPreviewVisible(bool visible);
   void UpdatePreview();
   TOptionsMenu* OptionsMenu() const { return pmHelp; }
+  // The commands of step 3 on the results, with their menus.
+  TResultCommands* Commands() const { return commands_; }
   TBalloonHint* Balloon() const { return balloon_; }
   QTimer* ProgressTimer() { return &ProgressTimer_; }
 
@@ -125,10 +128,13 @@ class TnrvMainForm : public QMainWindow {
   TFadeRect* FadeRect;
   TOptionsMenu* pmHelp;
   TBalloonHint* balloon_;
+  TResultCommands* commands_;
   QTimer StartupTimer;
   QTimer ProgressTimer_;
   bool started_up_ = false;
   bool close_confirmed_ = false;
+  // Closing was asked for while an action ran; it happens once the command ended.
+  bool close_after_command_ = false;
   Qt::WindowStates window_state_ = Qt::WindowNoState;
 };
 

@@ -146,6 +146,8 @@ TStep2Page::TStep2Page(QWidget* parent) : QWidget(parent) {
   column->addWidget(ltActions);
   column->addStretch(4);
   column->addWidget(lbEmptyResultsNote);
+  column_ = column;
+  progress_index_ = column->indexOf(ltProgress);
 
   RetranslateUi();
   SetVisibility(false, true, false, true);
@@ -185,6 +187,12 @@ void TStep2Page::SetVisibility(bool running, bool empty, bool performed, bool as
   lnDivL->setVisible(assistant);
   RetranslateUi();
   if (lbPleaseReturn->isVisibleTo(this)) FitNotice();
+}
+
+void TStep2Page::ReturnProgressBlock() {
+  if (ltProgress->parentWidget() == this) return;
+  ltProgress->hide();
+  column_->insertWidget(progress_index_, ltProgress, 0, Qt::AlignHCenter);
 }
 
 void TStep2Page::DrawPie(int whole_percent, float percent) {

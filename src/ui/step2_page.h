@@ -6,6 +6,7 @@
 class QLabel;
 class QPushButton;
 class QFrame;
+class QVBoxLayout;
 
 namespace nrv::ui {
 
@@ -35,6 +36,11 @@ class TStep2Page : public QWidget {
   void ClearStage();
   bool HasStage() const;
   void SetRemaining(const QString& text);
+
+  // The progress block (ring, stage, remaining time). An action on the results
+  // borrows it for the step-3 page; it comes back here, hidden, afterwards.
+  QWidget* ProgressBlock() const { return ltProgress; }
+  void ReturnProgressBlock();
 
   // The three figures of a finished scan.
   void ShowSummary(const TScanProgressInfo& progress);
@@ -80,6 +86,8 @@ class TStep2Page : public QWidget {
   QLabel* lbEmptyResult;
   QLabel* lbEmptyResultsNote;
   const char* stage_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  int progress_index_ = 0;
 };
 
 }  // namespace nrv::ui

@@ -35,7 +35,7 @@ TStep3Page::TStep3Page(QWidget* parent) : QWidget(parent) {
 
   // The bar above the grid: the file-type filter, and the preview pane's toggle
   // at its right end.
-  auto* bar = new QWidget(this);
+  auto* bar = bar_ = new QWidget(this);
   bar->setObjectName("ltStep3Header");
   bar->setAttribute(Qt::WA_StyledBackground);
   auto* bar_row = new QHBoxLayout(bar);
@@ -59,6 +59,12 @@ TStep3Page::TStep3Page(QWidget* parent) : QWidget(parent) {
   PreviewSplitter->setStretchFactor(1, 0);
   PreviewSplitter->setSizes({600, kPaneWidth});
   column->addWidget(PreviewSplitter, 1);
+  ltActionProgress = new QWidget(this);
+  ltActionProgress->setObjectName("ltActionProgress");
+  auto* progress_column = new QVBoxLayout(ltActionProgress);
+  progress_column->setContentsMargins(0, 0, 0, 0);
+  ltActionProgress->hide();
+  column->addWidget(ltActionProgress, 1);
 
   connect(ResultsGrid, &TResultsGrid::FocusedRowChanged, this, &TStep3Page::UpdatePreview);
   connect(ResultsGrid, &TResultsGrid::CheckToggled, this, [this] {
@@ -124,6 +130,35 @@ void TStep3Page::UpdatePreview() {
 
 void TStep3Page::ClearFilePreview() {
   if (ScannerPreviews()) ScanEngine().ClearPreview(PreviewImage());
+}
+
+void TStep3Page::ShowActionProgress(QWidget* block) {
+  PreviewSplitter->hide();
+  auto* column = static_cast<QVBoxLayout*>(ltActionProgress->layout());
+  if (block->parentWidget() != ltActionProgress) {
+    column->addStretch(1);
+    column->addWidget(block, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+  }
+  block->show();
+  ltActionProgress->show();
+  ltActionProgress->raise();
+}
+
+void TStep3Page::EndActionProgress() {
+  ltActionProgress->hide();
+  // The stretches go; the block itself has gone back to its own page.
+  QLayout* column = ltActionProgress->layout();
+  while (QLayoutItem* item = column->takeAt(0)) delete item;
+  PreviewSplitter->show();
+}
+
+bool TStep3Page::ShowsActionProgress() const {
+  return !ltActionProgress->isHidden();
+}
+
+void TStep3Page::SetBusy(bool busy) {
+  bar_->setEnabled(!busy);
 }
 
 void TStep3Page::OnFilterClicked(int tag) {

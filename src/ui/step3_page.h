@@ -38,6 +38,14 @@ class TStep3Page : public QWidget {
   // Ends the live preview and leaves the picture white, when the scanner previews.
   void ClearFilePreview();
 
+  // While an action runs, `block` (the progress ring) stands in front in place
+  // of the grid and the preview pane; ending it shows the grid again.
+  void ShowActionProgress(QWidget* block);
+  void EndActionProgress();
+  bool ShowsActionProgress() const;
+  // The bar above the grid takes no input while an action runs.
+  void SetBusy(bool busy);
+
  signals:
   // The user ticked or cleared a row: the window counts the selection again.
   void ChecksEdited();
@@ -50,6 +58,8 @@ class TStep3Page : public QWidget {
   TPreviewPane* pane_;
   TFileTypeFilter* filter_;
   TEyeToggle* imgPreview;
+  QWidget* bar_;
+  QWidget* ltActionProgress;
   bool active_ = false;
 };
 

@@ -15,13 +15,16 @@
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "engine/scan_engine.h"
@@ -32,10 +35,16 @@
 #include "ui/bottom_band.h"
 #include "ui/desktop_services_qt.h"
 #include "ui/dialogs/app_dialog.h"
+#include "ui/dialogs/delete_selected_dialog.h"
+#include "ui/dialogs/move_to_dialog.h"
+#include "ui/dialogs/rename_dialog.h"
+#include "ui/dialogs/select_custom_folder_dialog.h"
 #include "ui/header_band.h"
 #include "ui/main_form.h"
 #include "ui/options_menu.h"
 #include "ui/preview/preview_image.h"
+#include "ui/result_commands.h"
+#include "ui/result_menus.h"
 #include "ui/results_columns.h"
 #include "ui/results_grid.h"
 #include "ui/results_model.h"
@@ -86,6 +95,55 @@ QPixmap WithPopup(QWidget& form, QWidget* popup) {
   const QPoint at = popup->mapToGlobal(QPoint(0, 0)) - form.mapToGlobal(QPoint(0, 0));
   p.drawPixmap(at, popup->grab());
   return shot;
+}
+
+// The window with several open menus (a menu and its submenus) drawn over it.
+QPixmap WithPopups(QWidget& form, std::initializer_list<QWidget*> popups) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QPixmap shot = Grab(form);
+  QPainter p(&shot);
+  for (QWidget* popup : popups) {
+    const QPoint at = popup->mapToGlobal(QPoint(0, 0)) - form.mapToGlobal(QPoint(0, 0));
+    p.drawPixmap(at, popup->grab());
+  }
+  return shot;
+}
+
+void WaitShown(QWidget* w) {
+  while (!w->isVisible()) QCoreApplication::processEvents();
+  Settle();
+}
+
+// Runs `run`; the modal windows that open meanwhile are taken in turn: each is
+// saved under its step's name (when it has one), then answered by the step.
+struct TModalStep {
+  const char* shot;
+  std::function<void(QWidget*)> answer;
+};
+void WithModals(TnrvMainForm& form, std::vector<TModalStep> steps,
+                const std::function<void()>& run) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  auto state = std::make_shared<std::pair<size_t, QWidget*>>(0, nullptr);
+  QObject::connect(timer, &QTimer::timeout, [&form, steps, state, timer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || modal == state->second) return;
+    if (state->first >= steps.size()) return;
+    state->second = modal;
+    const TModalStep& step = steps[state->first++];
+    if (state->first == steps.size()) timer->stop();
+    Settle();
+    if (step.shot) Save(WithPopup(form, modal), step.shot);
+    step.answer(modal);
+  });
+  timer->start();
+  run();
+  timer->stop();
+  timer->deleteLater();
+}
+
+void PressButton(QWidget* dialog, int number) {
+  if (auto* b = dialog->findChild<QPushButton*>(QString("btnDialog%1").arg(number))) b->click();
 }
 
 void ShotOfDialog(TnrvMainForm& form, const char* name, std::function<int()> show) {
@@ -233,6 +291,9 @@ int main(int argc, char** argv) {
   {
     TnrvMainForm form;
     form.show();
+    // Away from the screen's edges, so that the menus of step 3 open above
+    // their buttons as they would on a desktop.
+    form.move(200, 600);
     Settle();
     Save(Grab(form), "1-setup");
 
@@ -283,6 +344,89 @@ int main(int argc, char** argv) {
     Save(Grab(form), "6e-pictures-by-size");
     ScanEngine().SetFilterCategory(TFileCategory::fcAllFiles);
     form.Step3Page()->Grid()->SortByColumn(colGroup);
+    SettleTimers();
+
+    // The menus of step 3, each where it opens.
+    TResultCommands* commands = form.Commands();
+    FocusFile(form, "sunset.jpg");
+    commands->PopupSelectMenu();
+    WaitShown(commands->SelectMenu());
+    Save(WithPopup(form, commands->SelectMenu()), "10-select-menu");
+    commands->SelectMenu()->hide();
+    TProcessMenu* process = commands->ProcessMenu();
+    commands->PopupProcessMenu();
+    WaitShown(process);
+    Save(WithPopup(form, process), "10b-process-menu");
+    // The export submenus, opened beside their items.
+    const QRect export_item = process->actionGeometry(process->miProcessExport->menuAction());
+    process->miProcessExport->popup(process->mapToGlobal(export_item.topRight()));
+    WaitShown(process->miProcessExport);
+    QMenu* all = process->miProcessExportAll;
+    all->popup(process->miProcessExport->mapToGlobal(
+        process->miProcessExport->actionGeometry(all->menuAction()).topRight()));
+    WaitShown(all);
+    Save(WithPopups(form, {process, process->miProcessExport, all}), "10c-export-submenu");
+    all->hide();
+    process->miProcessExport->hide();
+    process->hide();
+    TResultsGrid* grid = form.Step3Page()->Grid();
+    const QRect cell = grid->visualRect(grid->currentIndex());
+    commands->PopupResultsMenu(grid->viewport()->mapToGlobal(cell.center()));
+    WaitShown(commands->ResultsMenu());
+    Save(WithPopup(form, commands->ResultsMenu()), "10d-context-menu");
+    commands->ResultsMenu()->hide();
+    Settle();
+
+    // The action dialogs.
+    ShotOfDialog(form, "11-delete-dialog",
+                 [] { return static_cast<int>(TfmDeleteSelected::ConfirmDelete()); });
+    AppSettings().SetFolderToMoveDups(home + "/Archive/");
+    ShotOfDialog(form, "11b-move-dialog", [] { return TfmMoveTo::GetDestinationFolder() ? 1 : 0; });
+    ShotOfDialog(form, "11c-rename-dialog", [&form] {
+      TfmRename dialog(&form);
+      return dialog.exec();
+    });
+    ShotOfDialog(form, "11d-custom-folder-dialog", [&form] {
+      TfmSelectCustomFolder dialog(&form);
+      dialog.InitFolderList(ScanEngine().GetFoundPaths());
+      return dialog.exec();
+    });
+
+    // The questions of the commands.
+    ScanEngine().AutoSelect(2);
+    WithModals(form, {{"11e-unsafe-selection-warning", [](QWidget* w) { PressButton(w, 2); }}},
+               [&] { commands->DeleteCommand(); });
+    ScanEngine().AutoSelect(1);
+    ScanEngine().AutoSelect(17);
+    WithModals(form, {{"11f-link-confirmation", [](QWidget* w) { PressButton(w, 2); }}},
+               [&] { commands->LinkCommand(); });
+
+    // The ring over the grid while an action runs, at a fixed moment.
+    commands->ActionProgress({40, 0, 0});
+    commands->ActionProgress({40, 17, 0});
+    Settle();
+    Save(Grab(form), "12-action-progress");
+    commands->ActionProgress({40, 40, 0});
+    Settle();
+
+    // A file written after the scan is not trashed; the report names it.
+    std::ofstream(fs::path(dups) / "Holiday" / "Best" / "waves.mp3", std::ios::binary)
+        << std::string(96000, 'W');
+    WithModals(form,
+               {{nullptr,
+                 [](QWidget* w) {
+                   auto* d = static_cast<TfmDeleteSelected*>(w);
+                   d->rbRecycle->setChecked(true);
+                   d->btnYes->click();
+                 }},
+                {"13-failure-report", [](QWidget* w) { PressButton(w, 2); }}},
+               [&] { commands->DeleteCommand(); });
+    SettleTimers();
+    Save(Grab(form), "14-after-trash");
+    WithModals(form, {{"15-undo-confirmation", [](QWidget* w) { PressButton(w, 1); }}},
+               [&] { commands->UndoCommand(); });
+    SettleTimers();
+    Save(Grab(form), "15b-after-undo");
 
     form.SetCurrentStep(1);
     Settle();

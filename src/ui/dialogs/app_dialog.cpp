@@ -1,11 +1,9 @@
 #include "ui/dialogs/app_dialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -14,6 +12,7 @@
 
 #include "engine/message_bus.h"
 #include "services/product_name.h"
+#include "ui/dialogs/dialog_frame.h"
 #include "ui/ui_text.h"
 #include "ui/widgets/svg_pixmap.h"
 
@@ -48,14 +47,6 @@ QString SignResource(TMsgDlgType type) {
       return ":/images/ok.svg";
   }
   return {};
-}
-
-// The window the dialog is centred on: the program's main window when there is one.
-QWidget* MainWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
-  }
-  return QApplication::activeWindow();
 }
 
 }  // namespace
@@ -204,9 +195,10 @@ void TAppDialog::showEvent(QShowEvent* event) {
 }
 
 void TAppDialog::FitSize() {
-  int width = kMinWidth;
+  // The check text sets the width also while the box is hidden: a report
+  // passes its longest line there so that the lines of its list stay whole.
   const bool check = !ltCheckbox_->isHidden();
-  if (check) width = std::max(width, chkCheckBox_->sizeHint().width() + 50);
+  const int width = std::max(kMinWidth, chkCheckBox_->sizeHint().width() + 50);
   // The taller of the texts and the logo decides, each with the bars, the
   // check row and the body's margins.
   const int texts_width = width - 2 - kBodyMarginLeft - kBodyMarginRight - kLogoBox - kBodyGap;

@@ -1,0 +1,672 @@
+#include "ui/result_commands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QWidget>
+#include <algorithm>
+
+#include "engine/export_data.h"
+#include "engine/scan_engine.h"
+#include "services/app_log.h"
+#include "services/app_settings.h"
+#include "ui/bottom_band.h"
+#include "ui/dialogs/app_dialog.h"
+#include "ui/dialogs/delete_selected_dialog.h"
+#include "ui/dialogs/move_to_dialog.h"
+#include "ui/dialogs/rename_dialog.h"
+#include "ui/dialogs/select_custom_folder_dialog.h"
+#include "ui/main_form.h"
+#include "ui/progress_texts.h"
+#include "ui/result_menus.h"
+#include "ui/results_grid.h"
+#include "platform/desktop_services.h"
+#include "ui/step2_page.h"
+#include "ui/step3_page.h"
+#include "ui/ui_text.h"
+
+namespace nrv::ui {
+
+// Swallows every input event of the application while an action runs: the
+// worker changes the results, so nothing may start another command, sort,
+// filter or tick a row meanwhile. Painting and timers go on.
+class TInputBlock : public QObject {
+ public:
+  using QObject::QObject;
+
+  void Start() {
+    qApp->installEventFilter(this);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  }
+  void Stop() {
+    QApplication::restoreOverrideCursor();
+    qApp->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::NonClientAreaMouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonRelease:
+      case QEvent::NonClientAreaMouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+namespace {
+
+constexpr int kListedFailures = 10;
+// A path longer than this is shortened in its middle in the report.
+constexpr int kListedPathLength = 60;
+
+// The reasons lists of the failure reports, in their order.
+constexpr const char* kChangedReason = " ● file changed or was removed after the scan";
+constexpr const char* kPermissionsReason =
+    " ● missing required permissions (access rights) for file";
+constexpr const char* kLinkPermissionsReason =
+    " ● missing required permissions (access rights) to create symbolic links";
+constexpr const char* kLinkSupportReason =
+    " ● target file system does not support symbolic links (usually a network drive)";
+constexpr const char* kLockedReason =
+    " ● file is locked (opened) by another program (e.g. antivirus software)";
+constexpr const char* kSpaceReason = " ● not enough disk space to complete the operation";
+constexpr const char* kReadOnlyReason = " ● target drive is read-only";
+constexpr const char* kTimeoutReason = " ● operation timeout (when moving files over network)";
+
+std::vector<const char*> ReasonLines(TResultCommands::TReport kind) {
+  using R = TResultCommands::TReport;
+  switch (kind) {
+    case R::rpDelete:
+      return {kChangedReason, kPermissionsReason, kLockedReason,
+              kSpaceReason,   kReadOnlyReason,    kTimeoutReason};
+    case R::rpLink:
+      return {kChangedReason, kPermissionsReason, kLinkPermissionsReason, kLinkSupportReason,
+              kLockedReason,  kSpaceReason,       kReadOnlyReason,        kTimeoutReason};
+    case R::rpMove:
+    case R::rpRename:
+    case R::rpUndo:
+      break;
+  }
+  return {kPermissionsReason, kLockedReason, kSpaceReason, kReadOnlyReason, kTimeoutReason};
+}
+
+const char* ReportHeader(TResultCommands::TReport kind) {
+  using R = TResultCommands::TReport;
+  switch (kind) {
+    case R::rpDelete:
+      return "%d of %d files were not deleted";
+    case R::rpLink:
+      return "%d of %d files were not replaced with symbolic link";
+    case R::rpMove:
+      return "%d of %d files were not moved";
+    case R::rpRename:
+      return "%d of %d files were not renamed";
+    case R::rpUndo:
+      break;
+  }
+  return "%d of %d files were not restored";
+}
+
+QString PathText(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString ShortPath(const QString& path) {
+  if (path.size() <= kListedPathLength) return path;
+  const qsizetype half = (kListedPathLength - 1) / 2;
+  return path.left(half) + QChar(0x2026) + path.right(half);
+}
+
+int Ask(TMsgDlgType type, const std::string& header, const QString& text,
+        const std::vector<std::string>& buttons, int def_btn, const std::string& check_text,
+        TAppDialogCheckState& state) {
+  return TAppDialog::ShowDialogEx(type, header, text.toStdString(), buttons, def_btn, check_text,
+                                  state);
+}
+
+void Inform(const char* text) {
+  TAppDialog::ShowMsgDialog(TMsgDlgType::mtInformation, text, {"OK"}, 1);
+}
+
+}  // namespace
+
+TResultCommands::TResultCommands(TnrvMainForm* form)
+    : QObject(form), form_(form), input_block_(new TInputBlock(this)) {
+  setObjectName("ResultCommands");
+  pmSelectDuplicates = new TSelectMenu(form);
+  pmProcessDuplicates = new TProcessMenu(form);
+  pmResultsList = new TResultsMenu(form);
+
+  connect(pmSelectDuplicates, &QMenu::aboutToShow, this, &TResultCommands::PrepareSelectMenu);
+  connect(pmProcessDuplicates, &QMenu::aboutToShow, this, &TResultCommands::PrepareProcessMenu);
+  connect(pmResultsList, &QMenu::aboutToShow, this, &TResultCommands::PrepareResultsMenu);
+  for (QAction* a : pmSelectDuplicates->actions()) {
+    if (a->isSeparator()) continue;
+    connect(a, &QAction::triggered, this, [this, rule = a->data().toInt()] { BulkSelect(rule); });
+  }
+
+  TProcessMenu* p = pmProcessDuplicates;
+  connect(p->miProcessMoveToFolder, &QAction::triggered, this, &TResultCommands::MoveCommand);
+  connect(p->miProcessLink, &QAction::triggered, this, &TResultCommands::LinkCommand);
+  connect(p->miProcessRename, &QAction::triggered, this, &TResultCommands::RenameCommand);
+  connect(p->miProcessDelete, &QAction::triggered, this, &TResultCommands::DeleteCommand);
+  for (QMenu* sub : {p->miProcessExportAll, p->miProcessExportSelected}) {
+    for (QAction* a : sub->actions()) {
+      connect(a, &QAction::triggered, this,
+              [this, tag = a->data().toInt()] { ExportCommand(tag); });
+    }
+  }
+  connect(p->miProcessClear, &QAction::triggered, this, [] { ScanEngine().ClearResults(); });
+  connect(p->miProcessClearResolved, &QAction::triggered, this,
+          [] { ScanEngine().RemoveResolved(); });
+
+  // Each context-menu command acts on the focused row, which the menu made the
+  // engine's current item as it opened.
+  TResultsMenu* r = pmResultsList;
+  auto on_current = [this](auto call) {
+    return [this, call] {
+      form_->SyncCurrentItem();
+      call(ScanEngine());
+    };
+  };
+  connect(r->miResultsFileProperties, &QAction::triggered, this,
+          on_current([](TScanEngine& e) { e.ShowProperties(nullptr); }));
+  connect(r->miResultsOpen, &QAction::triggered, this,
+          on_current([](TScanEngine& e) { e.ShowFile(nullptr); }));
+  connect(r->miResultsOpenWith, &QAction::triggered, this,
+          on_current([](TScanEngine& e) { e.ShowFileWith(nullptr); }));
+  connect(r->miResultsOpenFolder, &QAction::triggered, this,
+          on_current([](TScanEngine& e) { e.ShowFileLocation(nullptr); }));
+  connect(r->miResultsOpenRecycleBin, &QAction::triggered, this,
+          on_current([](TScanEngine& e) { e.ShowTrashFolder(nullptr); }));
+  connect(r->miResultsRemoveThisFolder, &QAction::triggered, this,
+          on_current([](TScanEngine& e) { e.RemoveFolderFromResults(nullptr, false); }));
+  connect(r->miResultsRemoveThisFolderAndSubfolders, &QAction::triggered, this,
+          on_current([](TScanEngine& e) { e.RemoveFolderFromResults(nullptr, true); }));
+  connect(r->miResultsRemoveThisFileType, &QAction::triggered, this,
+          on_current([](TScanEngine& e) { e.RemoveFileTypeFromResults(nullptr); }));
+  connect(r->miResultsRemoveResolved, &QAction::triggered, this,
+          on_current([](TScanEngine& e) { e.RemoveResolved(); }));
+  connect(r->miResultsClear, &QAction::triggered, this,
+          on_current([](TScanEngine& e) { e.ClearResults(); }));
+}
+
+TResultCommands::~TResultCommands() = default;
+
+// --- menus ---
+
+void TResultCommands::PopupAbove(QMenu* menu, QWidget* button) {
+  // Prepared first, so that the height of the items that show is known.
+  menu->ensurePolished();
+  const QSize size = menu->sizeHint();
+  const QPoint top_right = button->mapToGlobal(QPoint(button->width(), 0));
+  menu->popup(QPoint(top_right.x() - size.width(), top_right.y() - 10 - size.height()));
+}
+
+void TResultCommands::PopupSelectMenu() {
+  PrepareSelectMenu();
+  PopupAbove(pmSelectDuplicates, form_->BottomBand()->findChild<QWidget*>("btnSelect"));
+}
+
+void TResultCommands::PopupProcessMenu() {
+  PrepareProcessMenu();
+  PopupAbove(pmProcessDuplicates, form_->BottomBand()->findChild<QWidget*>("btnProcess"));
+}
+
+void TResultCommands::PopupResultsMenu(const QPoint& global) {
+  pmResultsList->popup(global);
+}
+
+void TResultCommands::PrepareSelectMenu() {
+  try {
+    TranslateMenuItems(pmSelectDuplicates);
+    TScanEngine& engine = ScanEngine();
+    const TScannerFeatures f = engine.GetSupportedFeatures();
+    TSelectMenu* m = pmSelectDuplicates;
+    m->miBulkSelAllOnDrive->setVisible(f.Contains(TScannerFeature::sfLocalFileSystem));
+    m->miBulkKeepFileTypeInGroup->setVisible(f.Contains(TScannerFeature::sfFileMask));
+    m->miBulkKeepOriginalNamesInGroup->setVisible(f.Contains(TScannerFeature::sfLocalFileSystem));
+    m->miBulkSelectAllOriginals->setVisible(engine.CurrentScanMode() != 5);
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Error in pmSelectDuplicatesPopup", e);
+  }
+}
+
+void TResultCommands::PrepareProcessMenu() {
+  try {
+    TranslateMenuItems(pmProcessDuplicates);
+    TScanEngine& engine = ScanEngine();
+    TProcessMenu* m = pmProcessDuplicates;
+    m->miProcessMoveToFolder->setVisible(engine.SupportsMove());
+    m->miProcessRename->setVisible(engine.SupportsRename());
+    m->miProcessLink->setVisible(engine.SupportsLink());
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Error in pmProcessDuplicatesPopup", e);
+  }
+}
+
+void TResultCommands::PrepareResultsMenu() {
+  try {
+    TranslateMenuItems(pmResultsList);
+    TScanEngine& engine = ScanEngine();
+    const bool results = !form_->IsResultEmpty();
+    if (results) form_->SyncCurrentItem();
+    const bool current = results && engine.GetCurrentItem() != nullptr;
+    const TScannerFeatures f = engine.GetSupportedFeatures();
+    TResultsMenu* m = pmResultsList;
+    auto set = [](QAction* a, bool visible, bool enabled) {
+      a->setVisible(visible);
+      a->setEnabled(enabled);
+    };
+    using F = TScannerFeature;
+    set(m->miResultsFileProperties, f.Contains(F::sfViewFileProperties), current);
+    set(m->miResultsOpen, f.Contains(F::sfViewFile), current);
+    set(m->miResultsOpenWith, f.Contains(F::sfViewFileWith), current);
+    set(m->miResultsOpenFolder, f.Contains(F::sfViewFileLocation), current);
+    set(m->miResultsOpenRecycleBin, f.Contains(F::sfViewTrash), f.Contains(F::sfViewTrash));
+    m->miResultsDivider->setEnabled(false);
+    set(m->miResultsRemoveThisFolder, true, current);
+    set(m->miResultsRemoveThisFolderAndSubfolders, true, current);
+    set(m->miResultsRemoveThisFileType, f.Contains(F::sfFileMask), current);
+    set(m->miResultsRemoveResolved, true, results);
+    set(m->miResultsClear, true, results);
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Error in pmResultsListPopup", e);
+  }
+}
+
+// --- selection ---
+
+void TResultCommands::BulkSelect(int rule) {
+  try {
+    form_->SyncCurrentItem();
+    std::pair<std::string, std::string> param;
+    if (rule == 14) {
+      TfmSelectCustomFolder dialog(form_);
+      dialog.InitFolderList(ScanEngine().GetFoundPaths());
+      if (dialog.exec() != QDialog::Accepted) return;
+      param = {dialog.SelectedFolder(), dialog.IncludeSubfolder() ? "True" : "False"};
+    }
+    ScanEngine().AutoSelect(rule, param);
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Duplicate auto-selection failed", e);
+  }
+}
+
+// --- the actions ---
+
+void TResultCommands::SetBusy(bool busy) {
+  busy_ = std::max(0, busy_ + (busy ? 1 : -1));
+  form_->Step3Page()->SetBusy(busy_ > 0);
+  form_->UpdateSelectionStatus();
+}
+
+void TResultCommands::RunAction(const TActionCall& call) {
+  running_ = true;
+  input_block_->Start();
+  FLastProgress = {};
+  const TActionWaiter waiter{[] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }};
+  try {
+    call([this](const TProgressInfo& info) { ActionProgress(info); }, waiter);
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to run the action", e);
+  }
+  input_block_->Stop();
+  running_ = false;
+  // The final report brings the grid back; should it not have come, it comes here.
+  if (form_->Step3Page()->ShowsActionProgress()) {
+    ActionProgress({FLastProgress.TotalItems, FLastProgress.TotalItems, FLastProgress.Failed});
+  }
+}
+
+void TResultCommands::ActionProgress(const TProgressInfo& info) {
+  FLastProgress = info;
+  TStep2Page* step2 = form_->Step2Page();
+  TStep3Page* step3 = form_->Step3Page();
+  if (info.Current >= info.TotalItems) {
+    step2->ReturnProgressBlock();
+    step3->EndActionProgress();
+    form_->SetPreviewVisible(AppSettings().EnablePreview());
+  } else if (info.Current == 0) {
+    form_->SetPreviewVisible(false);
+    step2->SetStage("PROCESSING");
+    step2->SetRemaining({});
+    step3->ShowActionProgress(step2->ProgressBlock());
+    form_->SetPieProgress(0);
+  } else {
+    form_->SetPieProgress(static_cast<float>(info.Current) * 100.0f /
+                          static_cast<float>(info.TotalItems));
+  }
+}
+
+void TResultCommands::RunWithReport(TReport kind, const TActionCall& call) {
+  const bool preview = AppSettings().EnablePreview();
+  SetBusy(true);
+  form_->SetPreviewVisible(false);
+  try {
+    for (;;) {
+      RunAction(call);
+      form_->UpdateSelectionStatus();
+      if (FLastProgress.Failed == 0) break;
+      if (!ShowFailureReport(kind) || kind == TReport::rpUndo) break;
+    }
+    // Actions send no message of their own: the resolved rows are drawn anew.
+    form_->Step3Page()->UpdateGrid();
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to run the action", e);
+  }
+  form_->SetPreviewVisible(preview);
+  SetBusy(false);
+}
+
+QString TResultCommands::FailureReportText(TReport kind,
+                                           const std::vector<TActionFailure>& failures) {
+  QString text;
+  const size_t listed = std::min(failures.size(), static_cast<size_t>(kListedFailures));
+  for (size_t i = 0; i < listed; ++i) {
+    const TActionFailure& f = failures[i];
+    const QString name = f.item ? ShortPath(PathText(f.item->GetDisplayName())) : QString();
+    text += QString::fromUtf8("• ") + name + " — " + Tx(f.reason) + "\n";
+  }
+  if (failures.size() > listed) {
+    text += FillCounts(Tx("…and %d more"), {static_cast<int64_t>(failures.size() - listed)}) + "\n";
+  }
+  if (!text.isEmpty()) text += "\n";
+  text += Tx("The most common reasons are: ");
+  for (const char* line : ReasonLines(kind)) text += "\n" + Tx(line);
+  return text;
+}
+
+bool TResultCommands::ShowFailureReport(TReport kind) {
+  const std::vector<TActionFailure>& failures = ScanEngine().GetLastActionFailures();
+  const QString header =
+      FillCounts(Tx(ReportHeader(kind)), {FLastProgress.Failed, FLastProgress.TotalItems});
+  // The longest reason, with room to spare, sets the report's width.
+  const std::vector<const char*> reasons = ReasonLines(kind);
+  const char* longest = *std::max_element(reasons.begin(), reasons.end(), [](auto a, auto b) {
+    return QString::fromUtf8(a).size() < QString::fromUtf8(b).size();
+  });
+  const std::string width_text = Tx(longest).toStdString() + std::string(50, ' ');
+  TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
+  const std::vector<std::string> buttons = kind == TReport::rpUndo
+                                               ? std::vector<std::string>{"OK"}
+                                               : std::vector<std::string>{"Retry", "Abort"};
+  const int answer =
+      Ask(TMsgDlgType::mtWarning, header.toStdString(), FailureReportText(kind, failures), buttons,
+          kind == TReport::rpUndo ? 1 : 2, width_text, state);
+  return kind != TReport::rpUndo && answer == 1;
+}
+
+bool TResultCommands::ConfirmUnsafeDelete() {
+  TAppSettings& settings = AppSettings();
+  if (settings.DisableSafetyLock()) return true;
+  int32_t first = 0;
+  int32_t total = 0;
+  if (ScanEngine().CheckSafeGroupSelection(first, total)) return true;
+  QString text =
+      total == 1
+          ? FillCounts(Tx("ALL items in group #%d are either selected for deletion or have "
+                          "already been deleted."),
+                       {first})
+          : FillCounts(Tx("ALL items in group #%d (and in %d group(s) more) are either selected "
+                          "for deletion or have already been deleted."),
+                       {first, total - 1});
+  text += "\n\n" +
+          Tx("At least ONE item in each group should remain unselected as it is considered to "
+             "be the \"original\" item.") +
+          " " + Tx("Otherwise, all items, including the original, will be deleted.");
+  TAppDialogCheckState state = TAppDialogCheckState::dcsUnchecked;
+  const int answer = Ask(TMsgDlgType::mtWarning, "Are You sure you want to continue?", text,
+                         {"Continue", "Cancel"}, 2,
+                         "Disable protection of the original files (You can enable it in the "
+                         "Settings on the General tab)",
+                         state);
+  // The box counts whatever button closed the question.
+  settings.SetDisableSafetyLock(state == TAppDialogCheckState::dcsChecked);
+  return answer == 1;
+}
+
+void TResultCommands::DeleteCommand() {
+  struct TEnd {
+    TResultCommands* c;
+    ~TEnd() { emit c->CommandEnded(); }
+  } end{this};
+  try {
+    TScanEngine& engine = ScanEngine();
+    if (!engine.HasSelectedItems()) {
+      Inform("No items selected. Nothing to delete.");
+      return;
+    }
+    if (!ConfirmUnsafeDelete()) return;
+    form_->Fade(true);
+    TConfirmDeleteResult answer = TConfirmDeleteResult::cdrCancel;
+    try {
+      answer = TfmDeleteSelected::ConfirmDelete(form_);
+    } catch (...) {
+      form_->Fade(false);
+      throw;
+    }
+    form_->Fade(false);
+    if (answer == TConfirmDeleteResult::cdrCancel) return;
+    const bool permanently = answer == TConfirmDeleteResult::cdrDelete;
+    RunWithReport(TReport::rpDelete,
+                  [permanently](const TProgressCallback& p, const TActionWaiter& w) {
+                    ScanEngine().DeleteSelected(permanently, p, w);
+                  });
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to delete selected", e);
+  }
+}
+
+bool TResultCommands::ConfirmLink() {
+  int32_t first = 0;
+  int32_t total = 0;
+  TAppSettings& settings = AppSettings();
+  if (ScanEngine().CheckSafeGroupSelection(first, total)) {
+    if (!settings.ConfirmReplace()) return true;
+    TAppDialogCheckState state = TAppDialogCheckState::dcsUnchecked;
+    const int answer = Ask(TMsgDlgType::mtConfirmation, "Replace selected with symbolic links?",
+                           Tx("You will be able to undo this action until you do the next scan."),
+                           {"Yes", "No"}, 1, "", state);
+    settings.SetConfirmReplace(state != TAppDialogCheckState::dcsChecked);
+    return answer == 1;
+  }
+  QString text =
+      total == 1
+          ? FillCounts(Tx("ALL items in group #%d are either selected for replacement or have "
+                          "been deleted."),
+                       {first})
+          : FillCounts(Tx("ALL items in group #%d (and in %d group(s) more) are either selected "
+                          "for replacement or have been deleted."),
+                       {first, total - 1});
+  text += "\n\n" +
+          Tx("At least ONE item in each group should remain unselected as it is considered to "
+             "be the \"original\" item.") +
+          " " + Tx("Otherwise, it will not be possible to create a symbolic link.");
+  TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
+  return Ask(TMsgDlgType::mtWarning, "", text, {"Continue", "Cancel"}, 2, "", state) == 1;
+}
+
+void TResultCommands::LinkCommand() {
+  struct TEnd {
+    TResultCommands* c;
+    ~TEnd() { emit c->CommandEnded(); }
+  } end{this};
+  try {
+    if (!ScanEngine().HasSelectedItems()) {
+      Inform("No items selected. Nothing to replace with symbolic link.");
+      return;
+    }
+    if (!ConfirmLink()) return;
+    RunWithReport(TReport::rpLink, [](const TProgressCallback& p, const TActionWaiter& w) {
+      ScanEngine().ReplaceSelected(p, w);
+    });
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to replace selected", e);
+  }
+}
+
+void TResultCommands::MoveCommand() {
+  struct TEnd {
+    TResultCommands* c;
+    ~TEnd() { emit c->CommandEnded(); }
+  } end{this};
+  try {
+    if (!ScanEngine().HasSelectedItems()) {
+      Inform("No items selected. Nothing to move.");
+      return;
+    }
+    const IFolderPtr folder = TfmMoveTo::GetDestinationFolder(form_);
+    if (!folder) return;
+    const bool keep_structure = AppSettings().KeepFolderStructure();
+    RunWithReport(TReport::rpMove,
+                  [folder, keep_structure](const TProgressCallback& p, const TActionWaiter& w) {
+                    ScanEngine().MoveSelected(folder, keep_structure, p, w);
+                  });
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to move selected", e);
+  }
+}
+
+void TResultCommands::RenameCommand() {
+  struct TEnd {
+    TResultCommands* c;
+    ~TEnd() { emit c->CommandEnded(); }
+  } end{this};
+  try {
+    if (!ScanEngine().HasSelectedItems()) {
+      Inform("No items selected. Nothing to rename.");
+      return;
+    }
+    std::string text;
+    bool as_original = false;
+    bool suffix = false;
+    {
+      TfmRename dialog(form_);
+      if (dialog.exec() != QDialog::Accepted) return;
+      text = dialog.edTextToAdd->text().toStdString();
+      as_original = dialog.chkUseOriginalName->isChecked();
+      suffix = dialog.rbSuffix->isChecked();
+    }
+    RunWithReport(TReport::rpRename, [&](const TProgressCallback& p, const TActionWaiter& w) {
+      ScanEngine().RenameSelected(text, as_original, suffix, p, w);
+    });
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to rename selected", e);
+  }
+}
+
+QString TResultCommands::UndoDescription(const TActionInfo& entry) {
+  const int64_t n = static_cast<int64_t>(entry.ItemsProcessed.size());
+  using A = TResolveAction;
+  switch (entry.ResolveAction) {
+    case A::raDeletePermanently:
+      return FillCounts(Tx("Delete %d item(s) permanently."), {n});
+    case A::raMoveToTrash:
+      return FillCounts(Tx("Move %d item(s) to Recycle Bin."), {n});
+    case A::raRemoveResolved:
+      return FillCounts(Tx("Remove %d resolved item(s) from results."), {n});
+    case A::raClearResults:
+      return Tx("Clear results.");
+    case A::raMoveToFolder:
+      return FillCounts(Tx("Move %d item(s) to the specified folder."), {n});
+    case A::raReplaceWithLink:
+      return FillCounts(Tx("Replace %d item(s) with symbolic links."), {n});
+    case A::raRename:
+      return FillCounts(Tx("Rename %d item(s)."), {n});
+    case A::raRemoveByFileType:
+    case A::raRemoveByFolder:
+      return FillCounts(Tx("Remove %d item(s) from results."), {n});
+  }
+  return FillCounts(Tx("Unknown action: %d item(s)."), {n});
+}
+
+void TResultCommands::UndoCommand() {
+  struct TEnd {
+    TResultCommands* c;
+    ~TEnd() { emit c->CommandEnded(); }
+  } end{this};
+  try {
+    TScanEngine& engine = ScanEngine();
+    if (engine.GetUndoStack().empty()) {
+      Inform("There is nothing to undo at the moment.");
+      return;
+    }
+    const QString text = Tx("You are about to undo the following action:") + "\n\n - " +
+                         UndoDescription(engine.GetUndoStack().back()) + "\n\n" +
+                         Tx("Do you want to proceed?");
+    TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
+    if (Ask(TMsgDlgType::mtConfirmation, "", text, {"Continue", "Cancel"}, 1, "", state) != 1) {
+      return;
+    }
+    RunWithReport(TReport::rpUndo, [](const TProgressCallback& p, const TActionWaiter& w) {
+      ScanEngine().UndoLastAction(p, w);
+    });
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to undo last action", e);
+  }
+}
+
+// --- export ---
+
+void TResultCommands::ExportCommand(int tag) {
+  const auto format = static_cast<TExportFormat>(tag % 4);
+  const bool selected_only = tag > 3;
+  TScanEngine& engine = ScanEngine();
+  if (selected_only && !engine.HasSelectedItems()) {
+    Inform(kNothingToExportText);
+    return;
+  }
+  const QString proposed = QDir::home().filePath(
+      QString::fromStdString(ProposedExportFileName(format, TDateTime::Now())));
+  const QString filter = QString::fromStdString(ExportFilter(format)).section('|', 0, 0);
+  QString chosen =
+      QFileDialog::getSaveFileName(form_, Tx("Export ..."), proposed, Tx(filter.toStdString()));
+  if (chosen.isEmpty()) return;
+  const QString ext = "." + QString::fromStdString(ExportExtension(format));
+  if (!chosen.endsWith(ext, Qt::CaseInsensitive)) chosen += ext;
+  const std::string file = QFile::encodeName(chosen).toStdString();
+  std::string why;
+  switch (ExportResults(engine, format, selected_only, file, &why)) {
+    case TExportOutcome::eoWritten:
+      platform::OpenFile(file);
+      break;
+    case TExportOutcome::eoNothingSelected:
+      Inform(kNothingToExportText);
+      break;
+    case TExportOutcome::eoFailed:
+      // The log has it too; a report that silently is not there helps nobody.
+      TAppDialog::ShowMsgDialog(TMsgDlgType::mtError,
+                                (Tx("The report could not be written:") + " " + chosen + "\n" +
+                                 QString::fromStdString(why))
+                                    .toStdString(),
+                                {"OK"}, 1);
+      break;
+  }
+}
+
+}  // namespace nrv::ui
