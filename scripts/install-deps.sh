@@ -12,6 +12,8 @@ packages=(
   libsqlite3-dev zlib1g-dev libssl-dev libicu-dev
   # workbooks: the export writes through libgsf, the import reads with FreeXL
   libgsf-1-dev libfreexl-dev
+  # mail messages of the Maildir scan mode
+  libgmime-3.0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # command line

@@ -130,6 +130,10 @@ int RunScan(const TScanOptions& opts, const TSelectActOptions& act) {
 
   KeepModeSettings(engine, config);
   engine.InitializeScan(config);
+  if (const std::string problem = engine.ScanConfigProblem(); !problem.empty()) {
+    std::cerr << "norvalis-cli: " << problem << "\n";
+    return 2;
+  }
   engine.StartScan();
   return CompleteScan(engine, opts, plan, targets, file);
 }

@@ -10,12 +10,13 @@ int ScanModeOf(const std::string& name) {
   if (name == "sha256") return 0;
   if (name == "bytes") return 1;
   if (name == "name") return 2;
+  if (name == "mail") return 4;
   if (name == "folders") return 5;
   return -1;
 }
 
 std::string ScanModeName(int mode) {
-  for (const char* name : {"sha256", "bytes", "name", "folders"}) {
+  for (const char* name : {"sha256", "bytes", "name", "mail", "folders"}) {
     if (ScanModeOf(name) == mode) return name;
   }
   return std::to_string(mode);

@@ -2,6 +2,7 @@
 
 #include "engine/scan_engine.h"
 #include "scanners/scanner_bbb.h"
+#include "scanners/mail/scanner_maildir.h"
 #include "scanners/scanner_fast.h"
 #include "scanners/scanner_master.h"
 #include "scanners/scanner_sha256.h"
@@ -21,6 +22,7 @@ void RegisterScanModes(TScanEngine& engine) {
   engine.AddScanner(0, ClassOf<TScannerSHA256>());
   engine.AddScanner(1, ClassOf<TScannerBBB>());
   engine.AddScanner(2, ClassOf<TScannerFAST>());
+  engine.AddScanner(4, ClassOf<TScannerMaildir>());
   engine.AddScanner(5, ClassOf<TScannerMaster>());
 }
 
