@@ -125,6 +125,11 @@ int RunScan(const TScanOptions& opts, const TSelectActOptions& act) {
     return 2;
   }
 
+  if (const std::string unsupported = UnsupportedAction(engine, plan); !unsupported.empty()) {
+    std::cerr << "norvalis-cli: " << unsupported << "\n";
+    return 2;
+  }
+
   std::ofstream file;
   if (!OpenOutput(opts, file)) return 1;
 
