@@ -168,6 +168,32 @@ TEST_F(MailActions, RemovalChecks) {
             TRemovalVerdict::rvGone);
 }
 
+// With "remove empty folders" on, a folder the delete left empty goes; the
+// store, its trash folder and a folder that still holds anything stay.
+TEST_F(MailActions, AFolderLeftEmptyIsRemovedWhenAskedAndTheStoreStays) {
+  const std::string marked = MakeMaildir(store + ".Marked");
+  std::ofstream(marked + "maildirfolder") << "";
+  const std::string marked_copy = PutMessage(marked, "cur", "1790000005.M.host:2,S", MailText({}));
+  auto config = Config({store});
+  config.RemoveEmptyFolders = true;
+  RunScan(engine, 4, config);
+  for (const auto& f : engine.GetAllFiles()) f->SetChecked(false);
+  Item(copy)->SetChecked(true);
+  Item(marked_copy)->SetChecked(true);
+  engine.DeleteSelected(false, nullptr);
+  EXPECT_TRUE(engine.GetLastActionFailures().empty());
+  EXPECT_FALSE(PathExists(archive));
+  EXPECT_TRUE(maildir::IsMaildirFolder(marked));
+  EXPECT_TRUE(maildir::IsMaildirFolder(store));
+  EXPECT_TRUE(maildir::IsMaildirFolder(store + ".Trash"));
+  EXPECT_TRUE(PathExists(kept));
+  // Undo cannot bring a mail back into a folder that is gone; the other comes back.
+  Undo();
+  EXPECT_EQ(engine.GetLastActionFailures().size(), 1u);
+  EXPECT_TRUE(PathExists(marked_copy));
+  EXPECT_TRUE(PathExists(store + ".Trash/cur/1790000001.C.host:2,S"));
+}
+
 // Two names of one file (a hard link in another folder) are never each
 // other's kept copy.
 TEST_F(MailActions, AHardLinkOfTheKeptCopyIsNoKeptCopy) {

@@ -65,6 +65,9 @@ TEST_F(MailLayout, FoldersOfBothLayouts) {
   for (const auto& c : parents) {
     EXPECT_EQ(scanner->GetFolderByName(c.folder)->GetParent()->GetName(), c.parent) << c.folder;
   }
+  // The way up ends at the file system's root.
+  EXPECT_EQ(scanner->GetFolderByName("/tmp/")->GetParent()->GetName(), "/");
+  EXPECT_EQ(scanner->GetFolderByName("/")->GetParent(), nullptr);
 }
 
 TEST_F(MailLayout, TrashAndDraftsFolders) {

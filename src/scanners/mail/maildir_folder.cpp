@@ -20,7 +20,10 @@ bool TMaildirFolder::IsEmpty() const {
 }
 
 IFolderPtr TMaildirFolder::GetParent() const {
-  return std::make_shared<TMaildirFolder>(maildir::ParentOf(FFolderPath));
+  // None above the file system's root: walks up end there.
+  const std::string parent = maildir::ParentOf(FFolderPath);
+  if (parent == FFolderPath) return nullptr;
+  return std::make_shared<TMaildirFolder>(parent);
 }
 
 bool TMaildirFolder::Delete() {

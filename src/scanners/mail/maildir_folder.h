@@ -15,6 +15,7 @@ class TMaildirFolder : public IFolder {
   std::string GetName() const override { return FFolderPath; }
   bool Exists() const override;
   bool IsEmpty() const override;
+  // One folder up; none for "/".
   IFolderPtr GetParent() const override;
   // Removes an empty Maildir folder (its cur/, new/, tmp/ and itself); a store's
   // root and its trash folder stay.
