@@ -1,21 +1,27 @@
-// The results grid in the mail mode, over a real scan of a Maildir store: the
-// mail columns show each mail's own values.
+// The window in the mail mode, over real Maildir stores: the mail columns show
+// each mail's own values, and a scan that compares nothing is refused with a
+// message.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QLabel>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/scan_engine.h"
+#include "services/app_settings.h"
+#include "ui/bottom_band.h"
+#include "ui/main_form.h"
 #include "ui/results_columns.h"
 #include "ui/results_grid.h"
 #include "ui/results_model.h"
+#include "ui/widgets/round_button.h"
 #include "ui_test_support.h"
 
 namespace nrv::ui::testing {
 namespace {
 
-TEST(MailColumns, TheGridShowsSubjectSenderRecipientsAndTimes) {
+TEST(MailMode, TheGridShowsSubjectSenderRecipientsAndTimes) {
   TTempDir dir;
   const std::string store = dir / "Maildir/";
   for (const char* folder : {"", ".Archive/"}) {
@@ -61,6 +67,34 @@ TEST(MailColumns, TheGridShowsSubjectSenderRecipientsAndTimes) {
 
   engine.SetScanMode(0);
   engine.InitializeScan(TScanConfig{});
+}
+
+TEST(MailMode, StartingAScanThatComparesNoPropertyShowsWhyAndScansNothing) {
+  TTempDir dir;
+  const std::string store = dir / "Maildir/";
+  for (const char* sub : {"cur", "new", "tmp"}) std::filesystem::create_directories(store + sub);
+  const TScanSettings before = AppSettings().ScanSettings();
+  TScanSettings none = before;
+  none.FEmailScanInfo = TEmailScanInfo{false, false, false, false, false, false, false, false};
+  AppSettings().SetScanSettings(none);
+  AppSettings().ProcessCommandLine({store});
+  {
+    TnrvMainForm form;
+    form.show();
+    ScanEngine().SetScanMode(4);
+    QString shown;
+    WhenModal([&](QWidget* dialog) {
+      if (auto* body = dialog->findChild<QLabel*>("txtBody")) shown = body->text();
+      ClickDialogButton(dialog, 1);
+    });
+    form.BottomBand()->StartButton()->click();
+    ASSERT_TRUE(ProcessUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown, "Select at least one mail property to compare in the settings.");
+    EXPECT_EQ(ScanEngine().GetStatus(), TScanStatus::ssIdle);
+    EXPECT_FALSE(form.WasScanPerformed());
+    ScanEngine().SetScanMode(0);
+  }
+  AppSettings().SetScanSettings(before);
 }
 
 }  // namespace
