@@ -73,6 +73,15 @@ bool IsInSpecialFolder(const std::string& folder, const char* name) {
          rel.compare(0, dotted.size() + 1, dotted + ".") == 0;
 }
 
+// A Maildir folder, or a directory that holds one.
+bool IsMailDirectory(const std::string& dir) {
+  if (IsMaildirFolder(dir)) return true;
+  for (const auto& name : ListNames(dir)) {
+    if (IsMaildirFolder(dir + name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string FolderPath(const std::string& path) {
@@ -90,15 +99,6 @@ bool IsMaildirFolder(const std::string& folder) {
   const std::string f = FolderPath(folder);
   return std::all_of(std::begin(kSubdirs), std::end(kSubdirs),
                      [&](const char* sub) { return IsDirectory(f + sub); });
-}
-
-// A Maildir folder, or a directory that holds one.
-static bool IsMailDirectory(const std::string& dir) {
-  if (IsMaildirFolder(dir)) return true;
-  for (const auto& name : ListNames(dir)) {
-    if (IsMaildirFolder(dir + name)) return true;
-  }
-  return false;
 }
 
 std::string StoreRootOf(const std::string& folder) {

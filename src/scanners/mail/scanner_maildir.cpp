@@ -257,7 +257,10 @@ bool TScannerMaildir::MoveFile(const IFileInfoPtr& file, const IFolderPtr& dest_
     AppLog().WriteLog("Mail not moved (no longer in its folder): " + mail->GetFullName(), 1);
     return false;
   }
-  if (dest == mail->FolderNow()) return false;
+  if (dest == mail->FolderNow()) {
+    AppLog().WriteLog("Mail not moved (it is in that folder already): " + mail->GetFullName(), 2);
+    return false;
+  }
   std::string why;
   const std::string from = mail->GetFullName();
   if (!maildir::MoveMessage(from, dest, "cur", mail->NameNow(), why)) {
