@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "maildir_test_support.h"
+#include "scanners/mail/mail_locations.h"
 #include "scanners/mail/mail_parser.h"
 #include "scanners/mail/maildir_layout.h"
 #include "scanners/mail/scanner_maildir.h"
@@ -297,6 +298,24 @@ TEST_F(MailTest, AMessageInNewAndCurAtOnceIsListedOnce) {
   Scan({inbox, other});
   ASSERT_EQ(engine.GetGroups().size(), 1u);
   EXPECT_EQ(engine.GetGroups()[0]->Files().size(), 2u);
+}
+
+// The places the pickers offer: those of the usual ones that hold mail.
+TEST(MailLocations, TheUsualPlacesThatHoldMail) {
+  TTempDir home;
+  TScopedEnv home_env("HOME", home.Path());
+  const std::string elsewhere = MakeMaildir(home / "elsewhere/box");
+  TScopedEnv maildir_env("MAILDIR", elsewhere);
+  const std::string maildir = MakeMaildir(home / "Maildir");
+  MakeMaildir(home / ".mail/work/INBOX");   // one folder per account
+  home.MakeDir(".local/share/local-mail");  // exists, holds no mail
+  EXPECT_EQ(maildir::KnownMailStores(),
+            (std::vector<std::string>{elsewhere, maildir, home / ".mail/"}));
+
+  EXPECT_EQ(maildir::MailFolderProblem(maildir), "");
+  EXPECT_EQ(maildir::MailFolderProblem(home / ".mail"), "");
+  EXPECT_NE(maildir::MailFolderProblem(home / ".local/share/local-mail"), "");
+  EXPECT_NE(maildir::MailFolderProblem(home / "missing"), "");
 }
 
 }  // namespace
