@@ -14,6 +14,8 @@ packages=(
   libgsf-1-dev libfreexl-dev
   # music mode: decoding and resampling (FFmpeg), spectra (FFTW), tags (TagLib)
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libfftw3-dev libtag1-dev
+  # mail messages of the Maildir scan mode
+  libgmime-3.0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # command line

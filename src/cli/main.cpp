@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
   auto* scan = app.add_subcommand("scan", "Scan folders for duplicate files and print the groups");
   scan->add_option("FOLDER", o.folders, "Folders to scan (in folders mode: the master folders)")
       ->required();
-  scan->add_option("--mode", o.mode, "sha256 | bytes | name | music | folders")
-      ->check(CLI::IsMember({"sha256", "bytes", "name", "music", "folders"}));
+  scan->add_option("--mode", o.mode, "sha256 | bytes | name | music | mail | folders")
+      ->check(CLI::IsMember({"sha256", "bytes", "name", "music", "mail", "folders"}));
   // Repeatable options take one value each time they are given, so that the
   // folders that follow are never taken for more values.
   scan->add_option("--exclude", o.exclude,

@@ -80,7 +80,17 @@ void WriteTextResults(std::ostream& out, TScanEngine& engine) {
   for (const auto& group : engine.GetGroups()) {
     if (!first) out << '\n';
     first = false;
-    for (const auto& f : group->Files()) out << f->GetFullName() << '\n';
+    for (const auto& f : group->Files()) {
+      out << f->GetFullName();
+      // A mail is known by its subject and sender more than by its file name.
+      auto subject = f->GetAttributeValue(TSupportedAttribute::atSubject);
+      auto sender = f->GetAttributeValue(TSupportedAttribute::atSender);
+      if (auto* s = std::get_if<std::string>(&subject)) {
+        const auto* from = std::get_if<std::string>(&sender);
+        out << '\t' << *s << '\t' << (from ? *from : std::string());
+      }
+      out << '\n';
+    }
   }
 }
 

@@ -129,11 +129,20 @@ int RunScan(const TScanOptions& opts, const TSelectActOptions& act) {
   if (opts.include_masks.empty())
     config.IncludeMasks = engine.GetSettingsInfo().DefaultIncludeMasks;
 
+  if (const std::string unsupported = UnsupportedAction(engine, plan); !unsupported.empty()) {
+    std::cerr << "norvalis-cli: " << unsupported << "\n";
+    return 2;
+  }
+
   std::ofstream file;
   if (!OpenOutput(opts, file)) return 1;
 
   KeepModeSettings(engine, config);
   engine.InitializeScan(config);
+  if (const std::string problem = engine.ScanConfigProblem(); !problem.empty()) {
+    std::cerr << "norvalis-cli: " << problem << "\n";
+    return 2;
+  }
   engine.StartScan();
   return CompleteScan(engine, opts, plan, targets, file);
 }

@@ -12,12 +12,13 @@ int ScanModeOf(const std::string& name) {
   if (name == "bytes") return 1;
   if (name == "name") return 2;
   if (name == "music") return 3;
+  if (name == "mail") return 4;
   if (name == "folders") return 5;
   return -1;
 }
 
 std::string ScanModeName(int mode) {
-  for (const char* name : {"sha256", "bytes", "name", "music", "folders"}) {
+  for (const char* name : {"sha256", "bytes", "name", "music", "mail", "folders"}) {
     if (ScanModeOf(name) == mode) return name;
   }
   return std::to_string(mode);

@@ -69,6 +69,34 @@ const char* Verb(TActKind kind) {
   }
 }
 
+}  // namespace
+
+std::string UnsupportedAction(TScanEngine& engine, const TSelectActPlan& plan) {
+  bool supported = true;
+  switch (plan.kind) {
+    case TActKind::akTrash:
+      supported = engine.SupportsTrash();
+      break;
+    case TActKind::akDelete:
+      supported = engine.SupportsDelete();
+      break;
+    case TActKind::akMove:
+      supported = engine.SupportsMove();
+      break;
+    case TActKind::akRename:
+      supported = engine.SupportsRename();
+      break;
+    case TActKind::akLink:
+      supported = engine.SupportsLink();
+      break;
+    case TActKind::akNone:
+      break;
+  }
+  return supported ? std::string() : std::string("this scan mode cannot ") + Verb(plan.kind);
+}
+
+namespace {
+
 // The members an action would work on: shown, checked and not yet resolved.
 std::vector<IFileInfoPtr> Targets(TScanEngine& engine) {
   std::vector<IFileInfoPtr> out;

@@ -44,6 +44,10 @@ struct TSelectActPlan {
 // False with a message for an unknown rule or action or a missing folder.
 bool ParseSelectAct(const TSelectActOptions& opts, TSelectActPlan& plan, std::string& error);
 
+// Why the current scan mode cannot carry out the plan's action (a mail is
+// never deleted for good, renamed or replaced by a link); empty when it can.
+std::string UnsupportedAction(TScanEngine& engine, const TSelectActPlan& plan);
+
 // Applies the rules to the finished scan, then the action. Returns the exit
 // status: 0, or 1 when the action was refused or a file could not be changed.
 int SelectAndAct(TScanEngine& engine, const TSelectActPlan& plan, bool quiet);

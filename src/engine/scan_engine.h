@@ -62,7 +62,11 @@ class TScanEngine {
   void InitializeScan(const TScanConfig& scan_settings);
   void UpdateScanSettings(const TScanConfig& scan_settings);
   void SetFilesToScan(const std::vector<std::string>& files);
+  // Does nothing (and logs why) when ScanConfigProblem has an answer.
   void StartScan();
+  // Why the current scanner refuses the current configuration; empty when it
+  // accepts it.
+  std::string ScanConfigProblem();
   void StopScan();
   bool IsScanRunning() const;
   // Blocks until the scan thread has ended and its end has been announced.

@@ -113,8 +113,17 @@ void TScanEngine::SetFilesToScan(const std::vector<std::string>& files) {
   FFilesToScan = std::unordered_set<std::string>(files.begin(), files.end());
 }
 
+std::string TScanEngine::ScanConfigProblem() {
+  auto scanner = GetScanner();
+  return scanner ? scanner->ScanConfigProblem(FScanSettings) : std::string();
+}
+
 void TScanEngine::StartScan() {
   if (!FScanModes || GetStatus() != TScanStatus::ssIdle) return;
+  if (const std::string problem = ScanConfigProblem(); !problem.empty()) {
+    AppLog().WriteLog("Scan not started: " + problem, 1);
+    return;
+  }
   if (scan_thread_.joinable()) scan_thread_.join();
   {
     std::lock_guard lock(finish_mutex_);

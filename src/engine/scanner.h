@@ -118,6 +118,9 @@ class IScanner {
   // that was deleted: it needs a digest of that content, from the scan or from
   // the comparison before deleting (`contents_verified`).
   virtual bool CanUndoPermanentDelete(bool /*contents_verified*/) { return false; }
+  // Why a scan with this configuration must not start, in words for the user;
+  // empty when it may.
+  virtual std::string ScanConfigProblem(const TScanConfig& /*config*/) { return {}; }
 };
 
 using IScannerPtr = std::shared_ptr<IScanner>;

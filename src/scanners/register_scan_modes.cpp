@@ -2,6 +2,7 @@
 
 #include "engine/scan_engine.h"
 #include "scanners/scanner_bbb.h"
+#include "scanners/mail/scanner_maildir.h"
 #include "scanners/scanner_fast.h"
 #include "scanners/scanner_master.h"
 #include "scanners/scanner_music.h"
@@ -25,6 +26,7 @@ void RegisterScanModes(TScanEngine& engine) {
   // The audio libraries are linked into the program, so the music mode is
   // always there.
   engine.AddScanner(3, ClassOf<TScannerMusic>());
+  engine.AddScanner(4, ClassOf<TScannerMaildir>());
   engine.AddScanner(5, ClassOf<TScannerMaster>());
 }
 

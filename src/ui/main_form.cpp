@@ -375,6 +375,11 @@ void TnrvMainForm::RunScan() {
     }
     TScanEngine& engine = ScanEngine();
     engine.InitializeScan(step1_->ScanSettings());
+    // A scan the mode refuses (a mail scan comparing nothing) says why instead.
+    if (const std::string problem = engine.ScanConfigProblem(); !problem.empty()) {
+      TAppDialog::ShowMsgDialog(TMsgDlgType::mtWarning, problem, {"OK"}, 1);
+      return;
+    }
     engine.StartScan();
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to start scan", e);

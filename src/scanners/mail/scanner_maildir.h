@@ -1,0 +1,112 @@
+#pragma once
+#include <sys/types.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "engine/scanner.h"
+#include "scanners/mail/maildir_folder.h"
+#include "scanners/mail/maildir_mail.h"
+
+namespace nrv {
+
+class TScanEngine;
+
+// Mode 4: duplicate mails in Maildir stores. Folders are Maildir folders (or
+// directories above them); items are message files, compared by the mail
+// properties the settings select. Removing a mail never deletes it: "delete"
+// moves it into its store's trash folder, where a mail program shows it and
+// from where undo brings it back, found by its unique name.
+class TScannerMaildir : public IScanner {
+ public:
+  explicit TScannerMaildir(TScanEngine& engine) : engine_(engine) {}
+
+  bool ExactMatch() override { return false; }
+  std::vector<IFolderPtr> ConvertFolder(const IFolderPtr& folder) override { return {folder}; }
+  TSettingsInfo GetSettingsInfo() override;
+  bool SupportsDragDrop() override { return false; }
+  bool SupportsUndo() override { return true; }
+  bool SupportsMove() override { return true; }
+  bool SupportsRename() override { return false; }
+  bool SupportsTrash() override { return true; }
+  bool SupportsDelete() override { return false; }
+  bool SupportsLink() override { return false; }
+  bool CheckValidDragDropData(const std::vector<std::string>&) override { return false; }
+  bool FolderExists(const IFolderPtr& folder) override;
+  bool IsAppFolder(const IFolderPtr&) override { return false; }
+  // Mail stores have no folders of the kind (sync issues, local failures).
+  bool IsSysFolder(const IFolderPtr&) override { return false; }
+  bool IsSysFile(const IFileInfoPtr&) override { return false; }
+  bool IsTempFile(const IFileInfoPtr&) override { return false; }
+  bool IsJunctionPoint(const IFolderPtr&) override { return false; }
+  // The drafts folder.
+  bool IsTempFolder(const IFolderPtr& folder) override;
+  bool IsTrashFolder(const IFolderPtr& folder) override;
+  bool IsHidden(const IFolderPtr&) override { return false; }
+  bool IsHidden(const IFileInfoPtr&) override { return false; }
+  bool IsSymbolicLink(const IFolderPtr&) override { return false; }
+  bool IsSymbolicLink(const IFileInfoPtr&) override { return false; }
+  bool IsCompressed(const IFileInfoPtr&) override { return false; }
+  bool IsHardLink(const IFileInfoPtr&) override { return false; }
+  IFolderPtr GetFolder(const std::string& folder_name) override;
+  std::vector<IFolderPtr> GetFolders(const IFolderPtr& folder) override;
+  int CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) override;
+  int CompareAttributes(const IFileInfoPtr& left, const IFileInfoPtr& right,
+                        TSupportedAttribute attribute) override;
+  TScannerFeatures SupportedFeatures() override;
+  std::vector<TSupportedAttribute> SupportedAttributes() override;
+  // Into the destination folder's cur/, keeping the file name (unique name and
+  // flags); the folder structure is not kept.
+  bool MoveFile(const IFileInfoPtr& file, const IFolderPtr& dest_folder,
+                bool keep_folder_structure) override;
+  // Into the store's trash folder, also when `permanently` is asked.
+  bool DeleteFile(const IFileInfoPtr& file, bool permanently) override;
+  // Finds the mail in the trash folder by its unique name and moves it back.
+  bool UnDeleteFile(const IFileInfoPtr& file, bool permanently) override;
+  bool PutBack(const IFileInfoPtr& file) override;
+  bool LinkToOriginal(const IFileInfoPtr&) override { return false; }
+  bool Unlink(const IFileInfoPtr&) override { return false; }
+  bool Rename(const IFileInfoPtr&, const std::string&) override { return false; }
+  bool RestoreName(const IFileInfoPtr&) override { return false; }
+  IFolderPtr GetFolderByName(const std::string& name) override;
+  // The pickers belong to the window.
+  IFolderPtr SelectFolder() override { return nullptr; }
+  TProgressMethod ProgressMethod() override { return TProgressMethod::spmScanCount; }
+  bool ScanExcludedFolders() override { return false; }
+  void Initialize() override;
+  void SelectFolders(std::vector<IFolderPtr>&) override {}
+  void ScanFolder(const IFolderPtr& folder) override;
+  void ShowPreview(const IFileInfoPtr&, IPreviewTarget*) override {}
+  void ShowProperties(const IFileInfoPtr&) override {}
+  void ShowFile(const IFileInfoPtr&) override {}
+  void ShowFileWith(const IFileInfoPtr&) override {}
+  void ShowFileLocation(const IFileInfoPtr&) override {}
+  void ShowTrashFolder(const IFileInfoPtr&) override {}
+  void ClearPreview(IPreviewTarget* target) override;
+  void ProcessGroups(std::vector<TGroupPtr>&, std::vector<IFileInfoPtr>&,
+                     TScanProgressInfo&) override {}
+  // The mail is still in its folder (found again by unique name if a program
+  // renamed or moved it within the folder) and unchanged, and its group keeps
+  // another mail that is still there and is not the same file.
+  TRemovalCheck CheckRemoval(const IFileInfoPtr& item, const TRemovalOptions& options) override;
+  // Nothing is ever deleted for good: the trash folder keeps it.
+  bool CanUndoPermanentDelete(bool) override { return true; }
+  std::string ScanConfigProblem(const TScanConfig& config) override;
+
+ private:
+  // Moves the mail from where it is now back into the folder the scan found it in.
+  bool MoveBack(TMaildirMail& mail, const char* from_what);
+  // The first member of the mail's group, other than it, that stays and is
+  // still in its folder; null when there is none.
+  IFileInfoPtr KeptCopyOf(const IFileInfoPtr& item);
+
+  TScanEngine& engine_;
+  std::map<std::string, IFolderPtr> FScanFolders;
+  // Folders listed in this scan (device, inode): one folder reached under two
+  // paths must not offer its mails as their own duplicates.
+  std::set<std::pair<dev_t, ino_t>> listed_;
+};
+
+}  // namespace nrv
