@@ -27,7 +27,8 @@ constexpr TModeItem kModeItems[] = {
     {1, "miScanBBB", "Byte-by-Byte Comparison"},
     {2, "miScanFileName", "Filename Only (fast scan)"},
     {3, "miScanMusic", "Music scan"},
-    {4, "miScanEmail", "Outlook Mail"},
+    // Linux desktops keep mail in Maildir folders, not in Outlook.
+    {4, "miScanEmail", "Mail (Maildir)"},
     {5, "miScanFolderComparison", "Folder Comparison"},
     {6, "miScanGoogleDrive", "Google Drive"},
     {7, "miScanContacts", "Contacts Scan"},
