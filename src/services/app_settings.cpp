@@ -352,7 +352,7 @@ void TAppSettings::ReadFixedPreferences(const TIniFile& ini) {
   }
 }
 
-void TAppSettings::ResetToDefaults() {
+void TAppSettings::ResetPreferences() {
   TSettings def = DefaultSettings();
   def.FFolderToMoveDups = FCurrentSettings.FFolderToMoveDups;
   def.FScanSettings.FFolders = std::move(FCurrentSettings.FScanSettings.FFolders);
@@ -361,6 +361,10 @@ void TAppSettings::ResetToDefaults() {
   def.FLoadedFileName = FCurrentSettings.FLoadedFileName;
   def.FScanMode = FCurrentSettings.FScanMode;
   FCurrentSettings = std::move(def);
+}
+
+void TAppSettings::ResetToDefaults() {
+  ResetPreferences();
   SetScanMode(0);
 }
 

@@ -36,6 +36,9 @@ class TAppSettings {
   // Every preference to its default, except the language, FolderToMoveDups,
   // the per-mode entries and the file names.
   void ResetToDefaults();
+  // The same, but the scan mode stays (and no scan-mode message is sent): what
+  // the settings dialog restores, since the scan mode belongs to the window.
+  void ResetPreferences();
 
   void SaveSettings();
   // False when nothing was written (read-only, or a failure it logged).

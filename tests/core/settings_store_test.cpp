@@ -374,7 +374,7 @@ TEST_F(SettingsStoreTest, ReadOnlySettingsNeverWriteTheFile) {
   EXPECT_EQ(ReadFile(FileName()), text);
 }
 
-TEST_F(SettingsStoreTest, ResetToDefaultsKeepsWhatIsNotAPreference) {
+TEST_F(SettingsStoreTest, ResettingKeepsWhatIsNotAPreference) {
   TAppSettings settings;
   TSettings s = Unusual(root_ + "/x.appsettings");
   s.FLoadedFileName = root_ + "/y.appsettings";
@@ -391,6 +391,20 @@ TEST_F(SettingsStoreTest, ResetToDefaultsKeepsWhatIsNotAPreference) {
   EXPECT_EQ(after.FScanSettings.FMasks, s.FScanSettings.FMasks);
   EXPECT_EQ(after.FSettingsFileName, s.FSettingsFileName);
   EXPECT_EQ(after.FLoadedFileName, s.FLoadedFileName);
+
+  // The settings dialog's reset: the same preferences, but the scan mode stays
+  // and no scan-mode message goes out.
+  s.FScanMode = 2;
+  settings.SetAllSettings(s);
+  int messages = 0;
+  auto id = MessageBus().Subscribe<TChangeScanModeMessage>(
+      [&](const TChangeScanModeMessage&) { ++messages; });
+  settings.ResetPreferences();
+  MessageBus().Unsubscribe(id);
+  EXPECT_EQ(messages, 0);
+  EXPECT_EQ(settings.ScanMode(), 2);
+  EXPECT_FALSE(settings.SkipZeroSize());
+  EXPECT_EQ(settings.FolderToMoveDups(), "/srv/dups");
 
   // A copy is independent of the live settings.
   TSettings copy = settings.AllSettings();

@@ -3,6 +3,7 @@
 //   norvalis_screenshots OUTPUT_FOLDER LANGUAGE
 #include <stdlib.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -10,12 +11,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -97,7 +100,24 @@ QPixmap WithPopup(QWidget& form, QWidget* popup) {
   return shot;
 }
 
-// The window with several open menus (a menu and its submenus) drawn over it.
+// Runs `act` with the first modal window that opens while `show` runs; `act`
+// takes its pictures and closes the window.
+void WhileModal(std::function<void(QDialog*)> act, std::function<void()> show) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    Settle();
+    act(static_cast<QDialog*>(modal));
+  });
+  timer->start();
+  show();
+}
+
+// The window with several open menus or windows drawn over it, in order.
 QPixmap WithPopups(QWidget& form, std::initializer_list<QWidget*> popups) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   QPixmap shot = Grab(form);
@@ -144,6 +164,24 @@ void WithModals(TnrvMainForm& form, std::vector<TModalStep> steps,
 
 void PressButton(QWidget* dialog, int number) {
   if (auto* b = dialog->findChild<QPushButton*>(QString("btnDialog%1").arg(number))) b->click();
+}
+
+// The settings dialog through the options menu, one picture per tab (the
+// e-mail tab is shown although no mail mode is registered, to see its look).
+void ShotsOfSettings(TnrvMainForm& form, const char* const names[6]) {
+  WhileModal(
+      [&](QDialog* dialog) {
+        auto* pages = dialog->findChild<QTabWidget*>("Pages");
+        for (int i = 0; i < pages->count(); ++i) {
+          if (!names[i]) continue;
+          pages->setTabVisible(i, true);
+          pages->setCurrentIndex(i);
+          Settle();
+          Save(WithPopup(form, dialog), names[i]);
+        }
+        dialog->reject();
+      },
+      [&] { form.OptionsMenu()->miHelpSettings->trigger(); });
 }
 
 void ShotOfDialog(TnrvMainForm& form, const char* name, std::function<int()> show) {
@@ -554,6 +592,50 @@ int main(int argc, char** argv) {
     Settle();
     Save(WithPopup(form, form.Balloon()), "1h-balloon-target-folders");
     QCoreApplication::sendEvent(exclude, &leave);
+    AppSettings().SetScanMode(0);
+  }
+  {
+    // The settings dialog in the music mode (its options apply there), and its
+    // music tab once more in a mode without them.
+    AppSettings().SetScanMode(3);
+    TnrvMainForm form;
+    form.show();
+    Settle();
+    const char* const all[6] = {"10a-settings-general", "10b-settings-scan",
+                                "10c-settings-music",   "10d-settings-email",
+                                "10e-settings-logging", "10f-settings-ignore-list"};
+    ShotsOfSettings(form, all);
+    AppSettings().SetScanMode(0);
+    Settle();
+    const char* const music[6] = {nullptr, nullptr, "10g-settings-music-other-mode",
+                                  nullptr, nullptr, nullptr};
+    ShotsOfSettings(form, music);
+
+    // The file-type selector and, over it, the editor of one group.
+    TStep1Page* page = form.Step1Page();
+    form.findChild<QLineEdit*>("edIncFileTypes")->setText("*.PDF;*.TXT;*.RTF;");
+    WhileModal(
+        [&](QDialog* selector) {
+          Save(WithPopup(form, selector), "11a-file-masks-include");
+          auto* list = selector->findChild<QListWidget*>("lbFileMask");
+          list->setCurrentRow(7);
+          WhileModal(
+              [&](QDialog* editor) {
+                Save(WithPopups(form, {selector, editor}), "11b-file-mask-editor");
+                editor->reject();
+              },
+              [&] { selector->findChild<QPushButton*>("btnEdit")->click(); });
+          selector->reject();
+        },
+        [&] { page->IncludeMasksButton()->click(); });
+    AppSettings().SetScanMode(3);
+    Settle();
+    WhileModal(
+        [&](QDialog* selector) {
+          Save(WithPopup(form, selector), "11c-file-masks-music");
+          selector->reject();
+        },
+        [&] { page->IncludeMasksButton()->click(); });
     AppSettings().SetScanMode(0);
   }
   CloseApplication();

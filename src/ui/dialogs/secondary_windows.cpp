@@ -1,9 +1,11 @@
 #include "ui/dialogs/secondary_windows.h"
 
+#include "ui/dialogs/settings_form.h"
+
 namespace nrv::ui {
 
-bool IsAvailable(TSecondaryWindow) {
-  return false;
+bool IsAvailable(TSecondaryWindow window) {
+  return window == TSecondaryWindow::swSettings;
 }
 
 int ShowWelcome() {
@@ -11,18 +13,12 @@ int ShowWelcome() {
 }
 
 void ShowQuickTips() {}
-void ShowSettings() {}
+void ShowSettings() {
+  TnrvSettingsForm::ShowSettings();
+}
 void ShowAbout() {}
 void CheckForUpdates(bool) {}
 void RunAssistant() {}
 void RunWizard() {}
-
-std::string SelectIncludeMasks(const std::string& masks) {
-  return masks;
-}
-
-std::string SelectExcludeMasks(const std::string& masks) {
-  return masks;
-}
 
 }  // namespace nrv::ui

@@ -3,11 +3,10 @@
 
 namespace nrv::ui {
 
-// The windows the main window opens that are not built yet: the settings
-// dialog, the welcome window with its quick tips, the about box, the update
-// check, the wizard and the assistant. The main window already calls them at
-// the right moments; each does nothing until its window exists, and
-// IsAvailable tells the options menu which items work.
+// The windows the main window opens. Those not built yet (the welcome window
+// with its quick tips, the about box, the update check, the wizard and the
+// assistant) do nothing until their window exists; IsAvailable tells the
+// options menu which items work.
 enum class TSecondaryWindow { swSettings, swUpdate, swAbout, swAssistant, swWizard };
 
 bool IsAvailable(TSecondaryWindow window);
@@ -20,8 +19,9 @@ void ShowAbout();
 void CheckForUpdates(bool interactive);
 void RunAssistant();
 void RunWizard();
-// The file-mask selectors: the masks chosen, or `masks` as given when the
-// selector is closed without OK.
+// The file-mask selectors (file_mask_selector.cpp): the masks chosen, or
+// `masks` as given when the selector is closed without OK; an empty text
+// while a selector is already open.
 std::string SelectIncludeMasks(const std::string& masks);
 std::string SelectExcludeMasks(const std::string& masks);
 
