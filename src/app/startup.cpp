@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "build_config.h"
 #include "engine/app_data.h"
@@ -32,6 +33,10 @@ std::string FindLanguagesFolder() {
 }
 
 void StartApplication(const std::vector<std::string>& args, const TStartupOptions& options) {
+  // A write past the file-size limit (ulimit -f) would kill the process with
+  // SIGXFSZ in the middle of an action; ignored, it fails with EFBIG, which
+  // the log and the actions report like any other write failure.
+  std::signal(SIGXFSZ, SIG_IGN);
   RegisterScanModes();
   LanguageController().SetLanguagesPath(
       options.languages_folder.empty() ? FindLanguagesFolder() : options.languages_folder);

@@ -55,10 +55,11 @@ class CliScan : public ::testing::Test {
     b = tree.WriteFile("b/x.txt", "same content");
   }
 
-  TRun Run(const std::string& args) {
+  // `shell` runs before the program in the same shell (a ulimit, say).
+  TRun Run(const std::string& args, const std::string& shell = "") {
     const std::string out = home / "stdout", err = home / "stderr";
-    std::string cmd = std::string(NORVALIS_CLI_PATH) + " scan --no-cache " + Quote(tree.Path()) +
-                      " " + args + " >" + Quote(out) + " 2>" + Quote(err);
+    std::string cmd = shell + std::string(NORVALIS_CLI_PATH) + " scan --no-cache " +
+                      Quote(tree.Path()) + " " + args + " >" + Quote(out) + " 2>" + Quote(err);
     TRun r;
     int rc = std::system(cmd.c_str());
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -100,6 +101,24 @@ TEST_F(CliScan, TrashesTheFilesTheRulesCheckedAndShowsTheStateAfterwards) {
   EXPECT_TRUE(Exists(home / "data/Trash/files/x.txt"));
   EXPECT_NE(r.err.find("1 files acted on, 0 failed"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("\"checked\": true"), std::string::npos) << r.out;
+}
+
+TEST_F(CliScan, AFileSizeLimitThatStopsTheLogDoesNotStopTheAction) {
+  for (int i = 0; i < 60; ++i) {
+    const std::string content = "content " + std::to_string(i);
+    tree.WriteFile("a/f" + std::to_string(i), content);
+    tree.WriteFile("b/f" + std::to_string(i), content);
+  }
+  // 4 KiB (dash counts 512-byte blocks): the log of sixty moves outgrows it,
+  // the trash records and the list and summary the command prints do not.
+  TRun r = Run("--select none --select keep-folder:" + Quote(tree / "b") + " --action trash",
+               "ulimit -f 8; ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("61 files acted on, 0 failed"), std::string::npos) << r.err;
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_FALSE(Exists(tree / ("a/f" + std::to_string(i))));
+    EXPECT_TRUE(Exists(tree / ("b/f" + std::to_string(i))));
+  }
 }
 
 TEST_F(CliScan, MovesTheDuplicateTheScanChecked) {
