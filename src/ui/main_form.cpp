@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QThread>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "ui/progress_texts.h"
 #include "ui/result_commands.h"
 #include "ui/results_grid.h"
+#include "ui/saved_scan_commands.h"
 #include "ui/scan_mode_button.h"
 #include "ui/step1_page.h"
 #include "ui/step2_page.h"
@@ -98,6 +100,7 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
   balloon_ = new TBalloonHint(this);
   FadeRect = new TFadeRect(this);
   commands_ = new TResultCommands(this);
+  saved_scans_ = new TSavedScanCommands(this);
 
   connect(header_, &THeaderBand::StepClicked, this, &TnrvMainForm::OnStepClicked);
   connect(header_->RescanButton(), &QPushButton::clicked, this, [this] { RunScan(); });
@@ -118,7 +121,15 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
   });
   connect(step2_, &TStep2Page::AssistantClicked, this, [] { RunAssistant(); });
   connect(step2_, &TStep2Page::RemoveAllNowClicked, this, &TnrvMainForm::RemoveAllNow);
-  connect(step2_, &TStep2Page::SaveScanClicked, this, [this] { SaveModeSettings(); });
+  connect(step2_, &TStep2Page::SaveScanClicked, saved_scans_, &TSavedScanCommands::SaveScanCommand);
+  connect(header_->ImportButton(), &QPushButton::clicked, this,
+          [this] { saved_scans_->PopupImportMenu(header_->ImportButton()); });
+  connect(step1_->ImportIcon(), &QToolButton::clicked, this,
+          [this] { saved_scans_->PopupImportMenu(step1_->ImportIcon()); });
+  connect(step1_->LoadProfileIcon(), &QToolButton::clicked, saved_scans_,
+          &TSavedScanCommands::LoadProfileCommand);
+  connect(step1_->SaveProfileIcon(), &QToolButton::clicked, saved_scans_,
+          &TSavedScanCommands::SaveProfileCommand);
   connect(pmHelp, &QMenu::aboutToShow, this, &TnrvMainForm::PreparePmHelp);
   connect(pmHelp->miHelpSettings, &QAction::triggered, this, [this] {
     RunDimmed([] { ShowSettings(); });
@@ -333,8 +344,10 @@ void TnrvMainForm::SetCurrentStep(int step) {
     if (band_focus) bottom_->FocusFirstButton();
 
     if (step == 2) {
+      // The assistant's link shows only once the assistant exists.
       step2_->SetVisibility(running, empty, FWasScanPerformed,
-                            features.Contains(TScannerFeature::sfWizard));
+                            features.Contains(TScannerFeature::sfWizard) &&
+                                IsAvailable(TSecondaryWindow::swAssistant));
       header_->RescanButton()->setEnabled(!running);
       header_->ImportButton()->setEnabled(!running);
       header_->OptionsButton()->setEnabled(!running);
@@ -399,10 +412,7 @@ void TnrvMainForm::OnScanStatus(TScanStatus status) {
     step2_->SetRemaining({});
     ProgressTimer_.start();
   } else if (status == TScanStatus::ssFinished) {
-    if (AppSettings().AutoSaveResults()) {
-      SaveModeSettings();
-      // The automatic save of the results as the last scan comes with saved scans.
-    }
+    saved_scans_->AutoSaveLastScan();
     step2_->ShowSummary(ScanEngine().GetProgress());
     step3_->UpdateGrid();
     ProgressTimer_.stop();

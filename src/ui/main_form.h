@@ -22,6 +22,7 @@ class TFadeRect;
 class THeaderBand;
 class TOptionsMenu;
 class TResultCommands;
+class TSavedScanCommands;
 class TStep1Page;
 class TStep2Page;
 class TStep3Page;
@@ -73,6 +74,8 @@ class TnrvMainForm : public QMainWindow {
   TOptionsMenu* OptionsMenu() const { return pmHelp; }
   // The commands of step 3 on the results, with their menus.
   TResultCommands* Commands() const { return commands_; }
+  // Saved scans, the last scan, scan profiles and imports, with the import menu.
+  TSavedScanCommands* SavedScans() const { return saved_scans_; }
   TBalloonHint* Balloon() const { return balloon_; }
   QTimer* ProgressTimer() { return &ProgressTimer_; }
 
@@ -129,6 +132,7 @@ class TnrvMainForm : public QMainWindow {
   TOptionsMenu* pmHelp;
   TBalloonHint* balloon_;
   TResultCommands* commands_;
+  TSavedScanCommands* saved_scans_;
   QTimer StartupTimer;
   QTimer ProgressTimer_;
   bool started_up_ = false;

@@ -95,9 +95,6 @@ TStep1Page::TStep1Page(QWidget* parent) : QWidget(parent) {
   imgClearList = MakeToolIcon("imgClearList", ":/images/clear_list.svg");
   imgLoadProfile = MakeToolIcon("imgLoadProfile", ":/images/load_profile.svg");
   imgSaveProfile = MakeToolIcon("imgSaveProfile", ":/images/save_profile.svg");
-  // Import and scan profiles come with saved scans; until then they are shown
-  // but cannot be used.
-  for (QToolButton* b : {imgImportList, imgLoadProfile, imgSaveProfile}) b->setEnabled(false);
   // The list's tools sit close together at the right end of the include area's top edge.
   auto* tools = new QWidget;
   tools->setObjectName("ltListTools");

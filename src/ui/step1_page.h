@@ -72,6 +72,10 @@ class TStep1Page : public QWidget {
   // nothing is asked for a list without entries.
   void ClearList(bool exclude);
 
+  // The list tools of the include area: import, load and save a scan profile.
+  QToolButton* ImportIcon() const { return imgImportList; }
+  QToolButton* LoadProfileIcon() const { return imgLoadProfile; }
+  QToolButton* SaveProfileIcon() const { return imgSaveProfile; }
   TFolderListBox* IncludeList() const { return lbInclude; }
   TFolderListBox* ExcludeList() const { return lbExclude; }
   TFolderArea* IncludeArea() const { return rectInclude; }

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include <QToolButton>
 #include "app/startup.h"
 #include "engine/scan_engine.h"
 #include "platform/desktop_services.h"
@@ -51,6 +52,7 @@
 #include "ui/results_columns.h"
 #include "ui/results_grid.h"
 #include "ui/results_model.h"
+#include "ui/saved_scan_commands.h"
 #include "ui/scan_mode_button.h"
 #include "ui/step1_page.h"
 #include "ui/step3_page.h"
@@ -568,6 +570,13 @@ int main(int argc, char** argv) {
     Settle();
     Save(WithPopup(form, modes), "1d-scan-mode-menu");
     modes->hide();
+
+    TImportMenu* imports = form.SavedScans()->ImportMenu();
+    page->ImportIcon()->click();
+    WaitShown(imports);
+    Settle();
+    Save(WithPopup(form, imports), "1i-import-menu");
+    imports->hide();
 
     QWidget* masks = page->IncludeMasksButton();
     QEvent enter(QEvent::Enter);

@@ -360,8 +360,10 @@ TEST_F(Step1PageTest, EntriesAreRemovedByKeyOrIconAndListsClearedAfterAsking) {
     TDialogAnswers answers(1);
     // A disabled control hands its click to the area around it.
     auto* import = Child<QToolButton>("imgImportList");
+    import->setEnabled(false);
     TFolderArea* area = Page().IncludeArea();
     QTest::mouseClick(area, Qt::LeftButton, {}, import->mapTo(area, import->rect().center()));
+    import->setEnabled(true);
     EXPECT_TRUE(answers.texts.empty()) << "a greyed icon's click opens nothing, no picker either";
   }
   auto* clear = Child<QToolButton>("imgClearList");
