@@ -206,6 +206,103 @@ TEST_F(MailActions, AHardLinkOfTheKeptCopyIsNoKeptCopy) {
             TRemovalVerdict::rvSameFileAsKeptCopy);
 }
 
+// The first deletion in a mailbox without a trash folder makes the one a mail
+// program shows: inside a Maildir++ root whatever lies beside it, at the top of
+// the nested folders the user named, and an existing one above a single named
+// folder is used. Undo brings the mail back from there.
+TEST_F(MailTest, TheFirstDeletionMakesTheTrashFolderInsideTheMailbox) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> folders;  // Maildir folders to make
+    std::string named, kept_in, copy_in, trash;
+    std::vector<std::string> never_made;  // trash folders that must not appear
+    std::string outside_trash;            // an existing trash folder that must stay empty
+  } cases[] = {
+      {"Maildir++ root beside another mail folder",
+       {"Maildir", "Maildir/.Archive", "Other"},
+       "Maildir",
+       "Maildir/",
+       "Maildir/.Archive/",
+       "Maildir/.Trash/",
+       {"Trash", "Maildir/.Archive/.Trash"},
+       ""},
+      {"Maildir++ root below a directory with a trash folder",
+       {"Maildir", "Maildir/.Archive", "Trash"},
+       "Maildir",
+       "Maildir/",
+       "Maildir/.Archive/",
+       "Maildir/.Trash/",
+       {},
+       "Trash/"},
+      {"the same, the directory above named",
+       {"Maildir", "Maildir/.Archive", "Trash"},
+       "",
+       "Maildir/",
+       "Maildir/.Archive/",
+       "Maildir/.Trash/",
+       {},
+       "Trash/"},
+      {"nested folders, deleting from the top folder",
+       {"mail/INBOX", "mail/Work/Projects"},
+       "mail",
+       "mail/Work/Projects/",
+       "mail/INBOX/",
+       "mail/Trash/",
+       {"mail/INBOX/.Trash", "mail/INBOX/Trash"},
+       ""},
+      {"nested folders, deleting from a subfolder",
+       {"mail/INBOX", "mail/Work/Projects"},
+       "mail",
+       "mail/INBOX/",
+       "mail/Work/Projects/",
+       "mail/Trash/",
+       {"mail/Work/Trash", "mail/Work/Projects/.Trash"},
+       ""},
+      {"a single Maildir folder", {"box"}, "box", "box/", "box/", "box/.Trash/", {"Trash"}, ""},
+      {"one folder of a nested store that has its trash folder",
+       {"mail/INBOX", "mail/Trash"},
+       "mail/INBOX",
+       "mail/INBOX/",
+       "mail/INBOX/",
+       "mail/Trash/",
+       {"mail/INBOX/.Trash"},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempDir root;
+    const std::string top = root.Path() + "/";
+    for (const auto& f : c.folders) MakeMaildir(top + f);
+    const std::string kept =
+        PutMessage(top + c.kept_in, "cur", "1790000000.K.host:2,S", MailText({}));
+    const std::string copy = PutMessage(top + c.copy_in, "new", "1790000001.C.host", MailText({}));
+    Scan({top + c.named});
+    ASSERT_EQ(engine.GetGroups().size(), 1u);
+    auto item = Item(copy);
+    item->SetChecked(true);
+    engine.DeleteSelected(false, nullptr);
+    EXPECT_TRUE(engine.GetLastActionFailures().empty());
+
+    const std::string trash = top + c.trash;
+    const std::string in_trash = trash + "new/1790000001.C.host";
+    EXPECT_TRUE(PathExists(in_trash));
+    EXPECT_FALSE(PathExists(copy));
+    EXPECT_TRUE(PathExists(kept));
+    EXPECT_TRUE(engine.GetScanner()->IsTrashFolder(engine.GetScanner()->GetFolderByName(trash)));
+    for (const auto& f : c.never_made) EXPECT_FALSE(PathExists(top + f)) << f;
+    if (!c.outside_trash.empty()) {
+      EXPECT_TRUE(std::filesystem::is_empty(top + c.outside_trash + "new"));
+      EXPECT_TRUE(std::filesystem::is_empty(top + c.outside_trash + "cur"));
+    }
+
+    engine.UndoLastAction(nullptr);
+    EXPECT_TRUE(engine.GetLastActionFailures().empty());
+    EXPECT_EQ(ReadAll(copy), MailText({}));
+    EXPECT_FALSE(PathExists(in_trash));
+    EXPECT_FALSE(item->IsResolved());
+  }
+}
+
 // Across file systems the message is copied, written to disk and only then
 // removed; a name taken at the destination leaves the original as it was.
 TEST(MailMove, AcrossFileSystems) {

@@ -56,17 +56,35 @@ bool IsDotFolder(const std::string& folder) {
          IsMaildirFolder(ParentDirectory(folder));
 }
 
+// A Maildir folder with Maildir++ folders (".Name") in it.
+bool IsMaildirPlusRoot(const std::string& dir) {
+  if (!IsMaildirFolder(dir)) return false;
+  for (const auto& name : ListNames(dir)) {
+    if (name.size() > 1 && name[0] == '.' && name != ".." && IsMaildirFolder(dir + name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// `folder` is `top` or lies below it (whole path components).
+bool IsWithin(const std::string& folder, const std::string& top) {
+  if (top.empty()) return false;
+  const std::string t = FolderPath(top);
+  return folder.compare(0, t.size(), t) == 0;
+}
+
 // The folder path relative to the store root ("" for the root itself).
-std::string RelativeToStore(const std::string& folder) {
+std::string RelativeToStore(const std::string& folder, const std::string& top) {
   const std::string f = FolderPath(folder);
-  const std::string root = StoreRootOf(f);
+  const std::string root = StoreRootOf(f, top);
   if (f.compare(0, root.size(), root) != 0) return {};
   return f.substr(root.size());
 }
 
 // The folder named `special` (".Trash", "Drafts", ...) or one inside it.
-bool IsInSpecialFolder(const std::string& folder, const char* name) {
-  const std::string rel = RelativeToStore(folder);
+bool IsInSpecialFolder(const std::string& folder, const std::string& top, const char* name) {
+  const std::string rel = RelativeToStore(folder, top);
   const std::string nested = std::string(name) + "/";
   const std::string dotted = std::string(".") + name;
   return rel.compare(0, nested.size(), nested) == 0 || rel == dotted + "/" ||
@@ -101,15 +119,32 @@ bool IsMaildirFolder(const std::string& folder) {
                      [&](const char* sub) { return IsDirectory(f + sub); });
 }
 
-std::string StoreRootOf(const std::string& folder) {
+std::string StoreRootOf(const std::string& folder, const std::string& top) {
   std::string f = FolderPath(folder);
   if (!IsMaildirFolder(f)) return f;
-  // The nearest directory above that has a trash folder, going up through
-  // mail directories only.
-  for (std::string dir = f; IsMailDirectory(dir); dir = ParentDirectory(dir)) {
-    if (!FindTrashFolder(dir).empty()) return dir;
-    if (dir == "/") break;
+  const std::string limit = IsWithin(f, top) ? FolderPath(top) : std::string();
+  // A Maildir++ folder belongs to the root it lies in, whatever is named.
+  if (IsDotFolder(f)) return ParentDirectory(f);
+  // Going up: a Maildir++ root is a store of its own (its trash folder is a dot
+  // folder inside it, and a directory beside it is another mailbox); otherwise
+  // the nearest directory with a trash folder. The search passes the folder the
+  // user named only when that is a single mail folder (one folder of a larger
+  // store), and never passes a directory that holds no mail folders, so that the
+  // trash folder of something else is never taken.
+  bool past_limit = false;
+  for (std::string dir = f;;) {
+    if (IsMaildirPlusRoot(dir) || !FindTrashFolder(dir).empty()) return dir;
+    if (dir == limit) {
+      if (!IsMaildirFolder(dir)) return dir;
+      past_limit = true;
+    }
+    const std::string parent = ParentDirectory(dir);
+    if (parent == dir || ((limit.empty() || past_limit) && !IsMailDirectory(parent))) break;
+    dir = parent;
   }
+  // No trash folder yet: it is made in the folder the user named, which a mail
+  // program shows as the top of the mailbox.
+  if (!limit.empty()) return limit;
   for (;;) {
     const std::string parent = ParentDirectory(f);
     if (parent == f || !IsMaildirFolder(parent)) break;
@@ -151,12 +186,12 @@ std::string EnsureTrashFolder(const std::string& store_root) {
   return trash;
 }
 
-bool IsInTrashFolder(const std::string& folder) {
-  return IsInSpecialFolder(folder, "Trash");
+bool IsInTrashFolder(const std::string& folder, const std::string& top) {
+  return IsInSpecialFolder(folder, top, "Trash");
 }
 
-bool IsInDraftsFolder(const std::string& folder) {
-  return IsInSpecialFolder(folder, "Drafts");
+bool IsInDraftsFolder(const std::string& folder, const std::string& top) {
+  return IsInSpecialFolder(folder, top, "Drafts");
 }
 
 std::vector<std::string> SubfoldersOf(const std::string& folder) {

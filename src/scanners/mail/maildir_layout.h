@@ -16,21 +16,25 @@ bool IsMaildirFolder(const std::string& folder);
 // A directory (not followed through a symbolic link).
 bool IsDirectory(const std::string& path);
 
-// The store a folder belongs to: the nearest directory above it (through
-// Maildir folders and directories holding them) that has a trash folder; else,
-// for a Maildir++ folder the root that holds it, for nested folders the topmost
-// Maildir folder above it, and when that is one of several folders side by side
-// in a plain directory (one IMAP account as a mirror writes it), that directory.
-std::string StoreRootOf(const std::string& folder);
+// The store a folder belongs to. A Maildir++ folder's store is the root it
+// lies in, and a Maildir++ root is a store of its own. Otherwise the nearest
+// directory above the folder that has a trash folder, going up through
+// directories that hold mail folders, and past `top` (the folder the user named
+// to scan, when the folder lies in it) only when `top` is itself a Maildir
+// folder; when none has one, `top` is the store. Without `top`: the topmost
+// Maildir folder above the folder, or, when that is one of several folders side
+// by side in a plain directory (one IMAP account as a mirror writes it), that
+// directory.
+std::string StoreRootOf(const std::string& folder, const std::string& top = {});
 // The store's trash folder when it exists (".Trash" or "Trash"); empty otherwise.
 std::string FindTrashFolder(const std::string& store_root);
 // The store's trash folder, created with cur/, new/ and tmp/ when missing:
 // ".Trash" in a Maildir++ store, "Trash" otherwise. Empty on failure (logged).
 std::string EnsureTrashFolder(const std::string& store_root);
-// The folder is the store's trash folder or lies inside it.
-bool IsInTrashFolder(const std::string& folder);
-// The folder is the store's drafts folder or lies inside it.
-bool IsInDraftsFolder(const std::string& folder);
+// The folder is its store's trash folder or lies inside it (`top` as for StoreRootOf).
+bool IsInTrashFolder(const std::string& folder, const std::string& top = {});
+// The folder is its store's drafts folder or lies inside it.
+bool IsInDraftsFolder(const std::string& folder, const std::string& top = {});
 
 // The direct subfolders of a folder in either layout, sorted by path: nested
 // directories (folders or plain directories that may hold folders) and, in a

@@ -46,11 +46,23 @@ bool TScannerMaildir::FolderExists(const IFolderPtr& folder) {
 }
 
 bool TScannerMaildir::IsTempFolder(const IFolderPtr& folder) {
-  return folder && maildir::IsInDraftsFolder(folder->GetName());
+  return folder && maildir::IsInDraftsFolder(folder->GetName(), TopFolderOf(folder->GetName()));
 }
 
 bool TScannerMaildir::IsTrashFolder(const IFolderPtr& folder) {
-  return folder && maildir::IsInTrashFolder(folder->GetName());
+  return folder && maildir::IsInTrashFolder(folder->GetName(), TopFolderOf(folder->GetName()));
+}
+
+std::string TScannerMaildir::TopFolderOf(const std::string& folder) const {
+  const std::string f = maildir::FolderPath(folder);
+  std::string top;
+  for (const auto& p : engine_.ScanSettings().IncludePaths) {
+    const std::string candidate = maildir::FolderPath(p);
+    if (candidate.size() > top.size() && f.compare(0, candidate.size(), candidate) == 0) {
+      top = candidate;
+    }
+  }
+  return top;
 }
 
 IFolderPtr TScannerMaildir::GetFolder(const std::string& folder_name) {
@@ -281,11 +293,12 @@ bool TScannerMaildir::DeleteFile(const IFileInfoPtr& file, bool /*permanently*/)
     return false;
   }
   const std::string folder = mail->FolderNow();
-  if (maildir::IsInTrashFolder(folder)) {
+  const std::string top = TopFolderOf(folder);
+  if (maildir::IsInTrashFolder(folder, top)) {
     AppLog().WriteLog("Mail left in the trash folder it is in: " + mail->GetFullName(), 2);
     return false;
   }
-  const std::string trash = maildir::EnsureTrashFolder(maildir::StoreRootOf(folder));
+  const std::string trash = maildir::EnsureTrashFolder(maildir::StoreRootOf(folder, top));
   if (trash.empty()) return false;
   std::string why;
   const std::string from = mail->GetFullName();

@@ -101,6 +101,9 @@ class TScannerMaildir : public IScanner {
   // The first member of the mail's group, other than it, that stays and is
   // still in its folder; null when there is none.
   IFileInfoPtr KeptCopyOf(const IFileInfoPtr& item);
+  // The innermost folder of the scan's list that holds `folder`; empty when none
+  // does. It bounds the mail's store (see maildir::StoreRootOf).
+  std::string TopFolderOf(const std::string& folder) const;
 
   TScanEngine& engine_;
   std::map<std::string, IFolderPtr> FScanFolders;
