@@ -95,4 +95,9 @@ bool ShowRecycleBin() {
   return Call("Failed to display trash", [](IDesktopServices& s) { return s.ShowTrash(); });
 }
 
+bool ShowRefusal(const std::string& text) {
+  if (text.empty()) return false;
+  return Call("Failed to show a message", [&](IDesktopServices& s) { return s.ShowRefusal(text); });
+}
+
 }  // namespace nrv::platform

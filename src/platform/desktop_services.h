@@ -37,6 +37,14 @@ class IDesktopServices {
   virtual bool ShowItemProperties(const std::string& path) = 0;
   // Opens the user's trash.
   virtual bool ShowTrash() = 0;
+  // Tells the user why something they asked for was not done (a picked folder
+  // that a scan mode cannot take, for one); `text` is translated already. A
+  // desktop that has no message window of its own keeps this default, which
+  // shows nothing (callers log what they refuse).
+  virtual bool ShowRefusal(const std::string& text) {
+    (void)text;
+    return false;
+  }
 };
 
 // Installs the desktop's services (none: removes them). Call before the first
@@ -60,5 +68,7 @@ bool ShowFileInFolder(const std::string& path);
 // For an existing file or folder: its properties in the file manager.
 bool ShowFileProperties(const std::string& path);
 bool ShowRecycleBin();
+// For a non-empty text: shows it to the user.
+bool ShowRefusal(const std::string& text);
 
 }  // namespace nrv::platform

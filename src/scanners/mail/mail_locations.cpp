@@ -49,9 +49,12 @@ std::vector<std::string> KnownMailStores() {
   return stores;
 }
 
-std::string MailFolderProblem(const std::string& directory) {
+std::string MailFolderProblem(const std::string& directory, bool folder_only) {
   const std::string folder = FolderPath(directory);
   if (!IsDirectory(folder)) return "The folder does not exist.";
+  if (folder_only && !IsMaildirFolder(folder)) {
+    return "This is not a mail folder: it has no cur, new and tmp folders.";
+  }
   if (!HoldsMail(folder, 2)) {
     return "This is not a mail folder: it has no cur, new and tmp folders, and no mail folders "
            "inside it.";

@@ -12,7 +12,8 @@ namespace nrv::maildir {
 std::vector<std::string> KnownMailStores();
 
 // Why a directory the user picked cannot be added as a mail folder, in words
-// for the user (a fixed text, to be translated); empty when it is a Maildir folder or holds Maildir folders.
-std::string MailFolderProblem(const std::string& directory);
+// for the user (a fixed English text, to be translated); empty when it is a
+// Maildir folder or, unless `folder_only`, holds Maildir folders.
+std::string MailFolderProblem(const std::string& directory, bool folder_only = false);
 
 }  // namespace nrv::maildir

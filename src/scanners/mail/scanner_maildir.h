@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/scanner.h"
 #include "scanners/mail/maildir_folder.h"
@@ -26,14 +27,15 @@ class TScannerMaildir : public IScanner {
   bool ExactMatch() override { return false; }
   std::vector<IFolderPtr> ConvertFolder(const IFolderPtr& folder) override { return {folder}; }
   TSettingsInfo GetSettingsInfo() override;
-  bool SupportsDragDrop() override { return false; }
+  bool SupportsDragDrop() override { return true; }
   bool SupportsUndo() override { return true; }
   bool SupportsMove() override { return true; }
   bool SupportsRename() override { return false; }
   bool SupportsTrash() override { return true; }
   bool SupportsDelete() override { return false; }
   bool SupportsLink() override { return false; }
-  bool CheckValidDragDropData(const std::vector<std::string>&) override { return false; }
+  // Every dropped entry is a Maildir folder or a directory holding them.
+  bool CheckValidDragDropData(const std::vector<std::string>& data) override;
   bool FolderExists(const IFolderPtr& folder) override;
   bool IsAppFolder(const IFolderPtr&) override { return false; }
   // Mail stores have no folders of the kind (sync issues, local failures).
@@ -71,19 +73,27 @@ class TScannerMaildir : public IScanner {
   bool Rename(const IFileInfoPtr&, const std::string&) override { return false; }
   bool RestoreName(const IFileInfoPtr&) override { return false; }
   IFolderPtr GetFolderByName(const std::string& name) override;
-  // The pickers belong to the window.
-  IFolderPtr SelectFolder() override { return nullptr; }
+  // The destination of a move: a Maildir folder the user picks, starting at
+  // the first store found in the usual places; anything else is refused with
+  // a message.
+  IFolderPtr SelectFolder() override;
   TProgressMethod ProgressMethod() override { return TProgressMethod::spmScanCount; }
   bool ScanExcludedFolders() override { return false; }
   void Initialize() override;
-  void SelectFolders(std::vector<IFolderPtr>&) override {}
+  // Adds the folders the user picks that are Maildir folders or hold them,
+  // leaving out those listed already; the others are refused with a message.
+  void SelectFolders(std::vector<IFolderPtr>& folders) override;
   void ScanFolder(const IFolderPtr& folder) override;
   void ShowPreview(const IFileInfoPtr&, IPreviewTarget*) override {}
   void ShowProperties(const IFileInfoPtr&) override {}
-  void ShowFile(const IFileInfoPtr&) override {}
-  void ShowFileWith(const IFileInfoPtr&) override {}
-  void ShowFileLocation(const IFileInfoPtr&) override {}
-  void ShowTrashFolder(const IFileInfoPtr&) override {}
+  // The message file, where it is now, with the desktop's program for mail.
+  void ShowFile(const IFileInfoPtr& file) override;
+  void ShowFileWith(const IFileInfoPtr& file) override;
+  // The file manager with the message file selected in its folder.
+  void ShowFileLocation(const IFileInfoPtr& file) override;
+  // The trash folder of the mail's store (of the first scanned folder's store
+  // without a mail); the store itself while it has no trash folder yet.
+  void ShowTrashFolder(const IFileInfoPtr& file) override;
   void ClearPreview(IPreviewTarget* target) override;
   void ProcessGroups(std::vector<TGroupPtr>&, std::vector<IFileInfoPtr>&,
                      TScanProgressInfo&) override {}
@@ -104,6 +114,8 @@ class TScannerMaildir : public IScanner {
   // The innermost folder of the scan's list that holds `folder`; empty when none
   // does. It bounds the mail's store (see maildir::StoreRootOf).
   std::string TopFolderOf(const std::string& folder) const;
+  // Shows the user why the picked folders were refused; logs each.
+  static void RefuseFolders(const std::vector<std::pair<std::string, std::string>>& refused);
 
   TScanEngine& engine_;
   std::map<std::string, IFolderPtr> FScanFolders;
