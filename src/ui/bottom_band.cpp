@@ -101,7 +101,12 @@ void TBottomBand::SetStartRunning(bool running) {
 void TBottomBand::SetStartEnabled(bool enabled) {
   // Disabling the focused button sends the focus elsewhere; it comes back with
   // the button, so that the keyboard stays where the user left it.
-  if (!enabled && window()->focusWidget() == btnStartScan) refocus_start_ = true;
+  if (!enabled && window()->focusWidget() == btnStartScan) {
+    refocus_start_ = true;
+    // Let go of the focus first: a disabled focused button hands it to the
+    // next control, whose focus mark would then show for the moment it lasts.
+    btnStartScan->clearFocus();
+  }
   btnStartScan->setEnabled(enabled);
   lbStartScanBtn->setEnabled(enabled);
   if (enabled && refocus_start_) {

@@ -84,6 +84,17 @@ TPreviewImage* TStep3Page::PreviewImage() const {
   return pane_->PreviewImage();
 }
 
+void TStep3Page::SetActive(bool active) {
+  active_ = active;
+  if (!active) return;
+  // Modes without file names to sort into categories (mail) have no filter;
+  // modes that show nothing of an item have neither the eye nor the pane.
+  const TScannerFeatures features = ScanEngine().GetSupportedFeatures();
+  filter_->setVisible(features.Contains(TScannerFeature::sfFileMask));
+  imgPreview->setVisible(ScannerPreviews());
+  SetPreviewVisible(AppSettings().EnablePreview() && ScannerPreviews());
+}
+
 void TStep3Page::UpdateGrid() {
   ResultsGrid->UpdateGrid();
   filter_->ApplyButtonLooks();

@@ -27,7 +27,9 @@ class TStep3Page : public QWidget {
   TEyeToggle* PreviewToggle() const { return imgPreview; }
 
   // Whether the window shows step 3; the preview works only then.
-  void SetActive(bool active) { active_ = active; }
+  // The step is shown (or left): the filter and the preview follow what the
+  // current scan mode offers.
+  void SetActive(bool active);
 
   void UpdateGrid();
   void UpdateChecks();

@@ -11,10 +11,13 @@
 #include "engine/scan_engine.h"
 #include "services/app_settings.h"
 #include "ui/bottom_band.h"
+#include "ui/file_type_filter.h"
 #include "ui/main_form.h"
 #include "ui/results_columns.h"
 #include "ui/results_grid.h"
 #include "ui/results_model.h"
+#include "ui/step3_page.h"
+#include "ui/widgets/eye_toggle.h"
 #include "ui/widgets/round_button.h"
 #include "ui_test_support.h"
 
@@ -65,8 +68,20 @@ TEST(MailMode, TheGridShowsSubjectSenderRecipientsAndTimes) {
   EXPECT_NE(cell(colSent), cell(colReceived));
   EXPECT_TRUE(cell(colPath).startsWith(QString::fromStdString(store)));
 
+  // Mails fall into no file type and show no preview: step 3 offers neither.
+  {
+    TStep3Page page;
+    page.SetActive(true);
+    EXPECT_TRUE(page.findChild<TFileTypeFilter*>()->isHidden());
+    EXPECT_TRUE(page.findChild<TEyeToggle*>()->isHidden());
+  }
+
   engine.SetScanMode(0);
   engine.InitializeScan(TScanConfig{});
+  TStep3Page files_page;
+  files_page.SetActive(true);
+  EXPECT_FALSE(files_page.findChild<TFileTypeFilter*>()->isHidden());
+  EXPECT_FALSE(files_page.findChild<TEyeToggle*>()->isHidden());
 }
 
 TEST(MailMode, StartingAScanThatComparesNoPropertyShowsWhyAndScansNothing) {

@@ -78,7 +78,11 @@ QPushButton* AddBarButton(QWidget* bar, QHBoxLayout* row, const char* name) {
 
 void FitBarButtons(QWidget* bar) {
   for (QPushButton* b : bar->findChildren<QPushButton*>()) {
-    b->setFixedWidth(std::max(80, b->fontMetrics().horizontalAdvance(b->text()) + 20));
+    // Measured with the style sheet's bold font and padding, which only apply
+    // once the button is polished: a long translation keeps its first letter.
+    b->ensurePolished();
+    b->setFixedWidth(
+        std::max({80, b->sizeHint().width(), b->fontMetrics().horizontalAdvance(b->text()) + 20}));
   }
 }
 
