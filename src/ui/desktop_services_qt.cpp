@@ -17,6 +17,7 @@
 #include "platform/xdg_paths.h"
 #include "services/app_log.h"
 #include "ui/desktop_entries.h"
+#include "ui/dialogs/app_dialog.h"
 #include "ui/dialogs/modal_notify.h"
 #include "ui/dialogs/open_with_dialog.h"
 #include "ui/file_urls.h"
@@ -125,6 +126,11 @@ bool TQtDesktopServices::ShowItem(const std::string& path) {
 bool TQtDesktopServices::ShowItemProperties(const std::string& path) {
   CallFileManager("ShowItemProperties", path,
                   [path] { OpenUrl(FileUrl(FallbackFolder(path)), path); });
+  return true;
+}
+
+bool TQtDesktopServices::ShowRefusal(const std::string& text) {
+  TAppDialog::ShowMsgDialog(TMsgDlgType::mtWarning, text, {"OK"}, 1);
   return true;
 }
 

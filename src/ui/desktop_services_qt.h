@@ -22,6 +22,8 @@ class TQtDesktopServices : public platform::IDesktopServices {
   bool ShowItem(const std::string& path) override;
   bool ShowItemProperties(const std::string& path) override;
   bool ShowTrash() override;
+  // A warning in the program's message dialog.
+  bool ShowRefusal(const std::string& text) override;
 };
 
 // Installs TQtDesktopServices for the core's shell operations; call once at start-up.
