@@ -305,6 +305,11 @@ void TnrvMainForm::OnAppDialogNotify(bool has_sender) {
 
 void TnrvMainForm::SaveModeSettings() {
   step1_->SaveModeSettings();
+  // The music mode also keeps which tag columns the grid shows.
+  TScanSettings scan = AppSettings().ScanSettings();
+  if (step3_->Grid()->ShownMusicColumns(scan.FMusicScanInfo.FColumns)) {
+    AppSettings().SetScanSettings(scan);
+  }
 }
 
 bool TnrvMainForm::IsResultEmpty() const {

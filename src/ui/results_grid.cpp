@@ -203,6 +203,14 @@ void TResultsGrid::LoadModeColumns(int scan_mode) {
   head->moveSection(from, from < path ? path - 1 : path);
 }
 
+bool TResultsGrid::ShownMusicColumns(TMusicScanColumns& shown) const {
+  if (mode_columns_ != kMusicMode) return false;
+  bool* const flags[] = {&shown.Album, &shown.Artist, &shown.BitRate, &shown.Duration,
+                         &shown.Genre, &shown.Title,  &shown.Track,   &shown.Year};
+  for (int c = colAlbum; c <= colYear; ++c) *flags[c - colAlbum] = !isColumnHidden(c);
+  return true;
+}
+
 IFileInfoPtr TResultsGrid::FocusedItem() const {
   const QModelIndex current = currentIndex();
   return current.isValid() ? model_->Item(current.row()) : nullptr;

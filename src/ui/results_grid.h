@@ -4,6 +4,7 @@
 #include <QTableView>
 
 #include "engine/file_info.h"
+#include "engine/scan_records.h"
 
 class QCheckBox;
 class QMenu;
@@ -35,6 +36,9 @@ class TResultsGrid : public QTableView {
   void AutoSizeColumns(const QFont& font);
   // The columns the scan mode shows, and the name column before the path.
   void LoadModeColumns(int scan_mode);
+  // The tag columns shown while the grid has the music mode's columns; false
+  // (and `shown` untouched) in any other mode.
+  bool ShownMusicColumns(TMusicScanColumns& shown) const;
   // The item of the focused row, or none.
   IFileInfoPtr FocusedItem() const;
   // The sort of a header click (also what a click on the header does).

@@ -244,6 +244,37 @@ TEST_F(ResultsGridTest, RightClickOnAHeaderOutsideTheMusicModeOpensNothing) {
   EXPECT_FALSE(Model()->headerData(colPath, Qt::Horizontal, Qt::ToolTipRole).isValid());
 }
 
+TEST_F(ResultsGridTest, TheMusicModeShowsItsChosenTagColumnsAndKeepsTheChoice) {
+  const TScanSettings saved = AppSettings().ScanSettings();
+  form_ = std::make_unique<TnrvMainForm>();
+  form_->show();
+  AppSettings().SetScanMode(3);
+  QCoreApplication::processEvents();
+  const TMusicScanColumns chosen = AppSettings().ScanSettings().FMusicScanInfo.FColumns;
+  const bool flags[] = {chosen.Album, chosen.Artist, chosen.BitRate, chosen.Duration,
+                        chosen.Genre, chosen.Title,  chosen.Track,   chosen.Year};
+  for (int c = colAlbum; c <= colYear; ++c) {
+    EXPECT_EQ(Grid()->isColumnHidden(c), !flags[c - colAlbum]) << c;
+  }
+
+  // The chooser turns the album column over; the mode keeps it so.
+  auto* album = Grid()->ColumnChooser()->findChild<QAction*>("miAlbum");
+  ASSERT_NE(album, nullptr);
+  album->setChecked(chosen.Album);
+  album->trigger();
+  EXPECT_EQ(Grid()->isColumnHidden(colAlbum), chosen.Album);
+  AppSettings().SetScanMode(0);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Grid()->isColumnHidden(colAlbum));
+  EXPECT_EQ(AppSettings().ScanSettings().FMusicScanInfo.FColumns.Album, !chosen.Album);
+  AppSettings().SetScanMode(3);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Grid()->isColumnHidden(colAlbum), chosen.Album);
+
+  AppSettings().SetScanMode(0);
+  AppSettings().SetScanSettings(saved);
+}
+
 TEST_F(ResultsGridTest, MasterRowsAreGreenAndCannotBeTicked) {
   AppSettings().ProcessCommandLine({});
   form_ = std::make_unique<TnrvMainForm>();
