@@ -78,6 +78,7 @@ TResultsGrid::TResultsGrid(QWidget* parent) : QTableView(parent) {
   FSelectAll = new QCheckBox(head->viewport());
   FSelectAll->setObjectName("FSelectAll");
   FSelectAll->setFocusPolicy(Qt::NoFocus);
+  FSelectAll->setAccessibleName(Tx("Select all duplicates"));
 
   pmColumns = new QMenu(this);
   pmColumns->setObjectName("pmColumns");
@@ -271,7 +272,10 @@ void TResultsGrid::currentChanged(const QModelIndex& current, const QModelIndex&
 }
 
 void TResultsGrid::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) UpdateHeaders(FHeaderFont);
+  if (event->type() == QEvent::LanguageChange) {
+    UpdateHeaders(FHeaderFont);
+    FSelectAll->setAccessibleName(Tx("Select all duplicates"));
+  }
   QTableView::changeEvent(event);
 }
 

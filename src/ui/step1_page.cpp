@@ -270,10 +270,11 @@ std::vector<IFolderPtr> TStep1Page::FoldersOf(const std::vector<std::string>& pa
   for (const std::string& p : paths) {
     IFolderPtr f = engine.GetFolderByName(p);
     if (!f) continue;
-    // A folder that is gone (an unplugged drive) drops out of the list; the
-    // log says which.
+    // A folder that is gone (an unplugged drive) stays listed, so that it is
+    // there again when the drive comes back; the log says which, and the scan
+    // finds nothing in it.
     if (!engine.GetScanner() || !engine.GetScanner()->FolderExists(f)) {
-      AppLog().WriteLog("Folder not found, left out of the list: " + p, 2);
+      AppLog().WriteLog("Folder not found, kept in the list: " + p, 2);
     }
     folders.push_back(f);
   }

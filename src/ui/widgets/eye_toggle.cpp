@@ -1,8 +1,10 @@
 #include "ui/widgets/eye_toggle.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
+#include "ui/ui_text.h"
 #include "ui/widgets/svg_pixmap.h"
 
 namespace nrv::ui {
@@ -24,11 +26,25 @@ TEyeToggle::TEyeToggle(QWidget* parent) : QAbstractButton(parent) {
   glow_->setOffset(0, 0);
   glow_->setBlurRadius(14);
   setGraphicsEffect(glow_);
+  // Told as a check box that is on while the pane shows.
+  setCheckable(true);
   SetActive(false);
+  RetranslateUi();
+}
+
+void TEyeToggle::RetranslateUi() {
+  setAccessibleName(Tx("Preview"));
+  setToolTip(Tx("Preview"));
+}
+
+void TEyeToggle::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) RetranslateUi();
+  QAbstractButton::changeEvent(event);
 }
 
 void TEyeToggle::SetActive(bool active) {
   active_ = active;
+  setChecked(active);
   glow_->setColor(GlowColor());
   update();
 }

@@ -23,8 +23,11 @@ class TEyeToggle : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void RetranslateUi();
+
   bool active_ = false;
   QGraphicsDropShadowEffect* glow_;
 };
