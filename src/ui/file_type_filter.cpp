@@ -66,7 +66,9 @@ void TFilterButton::Retranslate() {
 void TFilterButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor color = TextColor();
+  QColor color = TextColor();
+  // While an action runs the filter cannot be used, and looks so.
+  if (!isEnabled()) color.setAlphaF(0.45);
   // The hover and focus mark is a line under the caption in the caption's colour.
   if (hovered_ || hasFocus() || active_) {
     QColor line = color;
