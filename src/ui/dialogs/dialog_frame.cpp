@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "ui/ui_text.h"
+
 namespace nrv::ui {
 
 namespace {
@@ -84,6 +86,21 @@ void FitBarButtons(QWidget* bar) {
     b->setFixedWidth(
         std::max({80, b->sizeHint().width(), b->fontMetrics().horizontalAdvance(b->text()) + 20}));
   }
+}
+
+void AddOkCancel(QDialog* dialog, QWidget* bar, QHBoxLayout* row, QPushButton*& ok,
+                 QPushButton*& cancel) {
+  ok = new QPushButton(Tx("OK"), bar);
+  ok->setObjectName("btnOK");
+  ok->setDefault(true);
+  cancel = new QPushButton(Tx("Cancel"), bar);
+  cancel->setObjectName("btnCancel");
+  for (QPushButton* b : {ok, cancel}) {
+    b->setMinimumWidth(96);
+    row->addWidget(b);
+  }
+  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 }  // namespace nrv::ui

@@ -24,5 +24,9 @@ QWidget* MakeButtonBar(QWidget* parent, QHBoxLayout*& row);
 QPushButton* AddBarButton(QWidget* bar, QHBoxLayout* row, const char* name);
 // Every bar button as wide as its text needs, at least 80.
 void FitBarButtons(QWidget* bar);
+// "OK" (the default) and "Cancel" at the end of a bar's row, closing `dialog`
+// with accept and reject.
+void AddOkCancel(QDialog* dialog, QWidget* bar, QHBoxLayout* row, QPushButton*& ok,
+                 QPushButton*& cancel);
 
 }  // namespace nrv::ui

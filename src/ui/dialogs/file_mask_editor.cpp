@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs/app_dialog.h"
+#include "ui/dialogs/dialog_frame.h"
 #include "ui/ui_text.h"
 
 namespace nrv::ui {
@@ -48,19 +49,9 @@ TfmFileMaskEditor::TfmFileMaskEditor(QWidget* parent) : QDialog(parent) {
   auto* row = new QHBoxLayout(buttons);
   row->setContentsMargins(16, 10, 16, 10);
   row->addStretch();
-  btnOK = new QPushButton(Tx("OK"), buttons);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(Tx("Cancel"), buttons);
-  btnCancel->setObjectName("btnCancel");
-  for (QPushButton* b : {btnOK, btnCancel}) {
-    b->setMinimumWidth(96);
-    row->addWidget(b);
-  }
+  AddOkCancel(this, buttons, row, btnOK, btnCancel);
   column->addWidget(body, 1);
   column->addWidget(buttons);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   setMinimumWidth(361);
 }
 

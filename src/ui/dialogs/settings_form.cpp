@@ -26,6 +26,7 @@
 #include "services/app_settings.h"
 #include "services/language_controller.h"
 #include "ui/dialogs/app_dialog.h"
+#include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/modal_notify.h"  // ModalParent
 #include "ui/dialogs/settings_ignore_list.h"
 #include "ui/ui_text.h"
@@ -172,20 +173,10 @@ TnrvSettingsForm::TnrvSettingsForm(QWidget* parent) : QDialog(parent) {
                10 + 16));
   row->addWidget(btnRestoreDefaults);
   row->addStretch();
-  btnOK = new QPushButton(Tx("OK"), buttons);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(Tx("Cancel"), buttons);
-  btnCancel->setObjectName("btnCancel");
-  for (QPushButton* b : {btnOK, btnCancel}) {
-    b->setMinimumWidth(96);
-    row->addWidget(b);
-  }
+  AddOkCancel(this, buttons, row, btnOK, btnCancel);
   column->addWidget(body, 1);
   column->addWidget(buttons);
 
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnRestoreDefaults, &QPushButton::clicked, this, &TnrvSettingsForm::RestoreDefaults);
 
   // What the current scan mode offers decides what shows.
