@@ -353,6 +353,40 @@ TEST_F(ResultCommandsTest, TrashThenUndoBringsEveryFileBack) {
   EXPECT_TRUE(ScanEngine().GetUndoStack().empty());
 }
 
+TEST_F(ResultCommandsTest, AMailCopyGoesToTheStoresTrashFolderAndUndoBringsItBack) {
+  const std::string store = dir_ / "Maildir/";
+  for (const char* folder : {"", ".Archive/"}) {
+    for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(store + folder + sub);
+  }
+  const char* mail =
+      "From: Eva <eva@example.se>\nTo: Jo <jo@example.de>\nSubject: Plans\n"
+      "Date: Wed, 02 Dec 2026 08:58:00 +0000\n\nHello\n";
+  const std::string inbox = store + "cur/1790000000.K.host:2,S";
+  const std::string archived = store + ".Archive/cur/1790000001.C.host:2,S";
+  std::ofstream(inbox) << mail;
+  std::ofstream(archived) << mail;
+  AppSettings().SetScanMode(4);
+  ScanAndResolve(store);
+  ASSERT_EQ(ScanEngine().GetFiles().size(), 2u);
+  const std::string gone = archived;
+  for (const auto& f : ScanEngine().GetFiles()) f->SetChecked(f->GetFullName() == gone);
+
+  Answer({DeleteBy(false)});
+  Click("btnTrash");
+  EXPECT_FALSE(Exists(gone));
+  EXPECT_TRUE(Exists(inbox));
+  // A mail program shows it in the store's trash folder, under its own name.
+  const std::string in_trash = store + ".Trash/cur/" + fs::path(gone).filename().string();
+  EXPECT_TRUE(Exists(in_trash));
+
+  Answer({Press(1)});
+  Click("btnUndo");
+  EXPECT_TRUE(Exists(gone));
+  EXPECT_FALSE(Exists(in_trash));
+  EXPECT_TRUE(ScanEngine().GetUndoStack().empty());
+  AppSettings().SetScanMode(0);
+}
+
 TEST_F(ResultCommandsTest, DeletePermanentlyLeavesNothingInTheTrash) {
   ScanAndResolve(KeepAndCopy(dir_));
   Tick({"copy/photo.jpg"});
@@ -402,7 +436,7 @@ TEST_F(ResultCommandsTest, UnsafeSelectionWarnsAndItsBoxSwitchesProtectionOffEve
   // Every copy of group 1 ticked.
   Tick({"a/one.dat", "b/one.dat", "b/sub/one.dat"});
   TSaid said;
-  Answer({Press(2, &said)});
+  Answer({Press(1, &said)});
   Click("btnTrash");
   EXPECT_EQ(said.header, "Are You sure you want to continue?");
   EXPECT_EQ(said.body.rfind("ALL items in group #1 are either selected for deletion or have "
@@ -509,7 +543,7 @@ TEST_F(ResultCommandsTest, LinkWarnsAboutAGroupWithoutAKeptCopy) {
   ScanAndResolve(KeepAndCopy(dir_));
   Tick({"copy/photo.jpg", "keep/photo.jpg"});
   TSaid said;
-  Answer({Press(2, &said)});
+  Answer({Press(1, &said)});
   Commands()->ProcessMenu()->miProcessLink->trigger();
   EXPECT_EQ(said.header, "");
   EXPECT_NE(said.body.find("are either selected for replacement or have been deleted.\n\nAt "
