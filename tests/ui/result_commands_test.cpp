@@ -436,7 +436,7 @@ TEST_F(ResultCommandsTest, UnsafeSelectionWarnsAndItsBoxSwitchesProtectionOffEve
   // Every copy of group 1 ticked.
   Tick({"a/one.dat", "b/one.dat", "b/sub/one.dat"});
   TSaid said;
-  Answer({Press(1, &said)});
+  Answer({Press(2, &said)});
   Click("btnTrash");
   EXPECT_EQ(said.header, "Are You sure you want to continue?");
   EXPECT_EQ(said.body.rfind("ALL items in group #1 are either selected for deletion or have "
@@ -543,7 +543,7 @@ TEST_F(ResultCommandsTest, LinkWarnsAboutAGroupWithoutAKeptCopy) {
   ScanAndResolve(KeepAndCopy(dir_));
   Tick({"copy/photo.jpg", "keep/photo.jpg"});
   TSaid said;
-  Answer({Press(1, &said)});
+  Answer({Press(2, &said)});
   Commands()->ProcessMenu()->miProcessLink->trigger();
   EXPECT_EQ(said.header, "");
   EXPECT_NE(said.body.find("are either selected for replacement or have been deleted.\n\nAt "
