@@ -1,9 +1,11 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
 #include <map>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/scanner.h"
@@ -120,10 +122,20 @@ class TScannerLocal : public IScanner {
   // (a symbolic link, or a folder already walked under another name).
   bool BeginWalk(const TLocalFolderPtr& folder);
 
+  // A file's or folder's identity on the machine: (device, inode). Looked up
+  // once per file of the walk, so hashed rather than ordered.
+  using TInodeId = std::pair<dev_t, ino_t>;
+  struct TInodeIdHash {
+    size_t operator()(const TInodeId& id) const noexcept {
+      return std::hash<uint64_t>{}((static_cast<uint64_t>(id.second) * 0x9E3779B97F4A7C15ull) ^
+                                   static_cast<uint64_t>(id.first));
+    }
+  };
+
   std::map<std::string, TLocalFolderPtr> FScanFolders;
-  std::set<std::pair<dev_t, ino_t>> walked_;
+  std::unordered_set<TInodeId, TInodeIdHash> walked_;
   // Files with a single name listed so far in this scan (device, inode).
-  std::set<std::pair<dev_t, ino_t>> files_seen_;
+  std::unordered_set<TInodeId, TInodeIdHash> files_seen_;
 };
 
 // The local item behind an item reference, or null for another kind.
