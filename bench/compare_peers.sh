@@ -12,6 +12,12 @@
 #                      to (one full path per line, a blank line between groups).
 #                      Empty files must be left out. May be given more than once.
 #   --no-build         use the norvalis-cli found at $NORVALIS_CLI as it is
+#   --real             instead of generated trees, this machine's own system folders
+#                      (/usr/share, /usr/lib, /usr/include): every program's groups are
+#                      compared with jdupes' once hard links are collapsed (groups.py
+#                      same-inodes), and the ratios are to jdupes
+#   --cold             drop the page cache before every timed run (needs root; the
+#                      benchmark's own business, never a test's)
 #
 # Built-in programs, all leaving empty files out (norvalis gets --skip-zero):
 #   norvalis-sha256    norvalis-cli scan --mode sha256 --no-cache --quiet --skip-zero
@@ -44,6 +50,8 @@ presets=()
 million=0
 build=1
 peers=()
+real=0
+cold=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) presets=(tiny); runs=1 ;;
@@ -51,6 +59,8 @@ while [ $# -gt 0 ]; do
     --million) million=1 ;;
     --peer) peers+=("$2"); shift ;;
     --no-build) build=0 ;;
+    --real) real=1 ;;
+    --cold) cold=1 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option: $1" >&2; exit 2 ;;
     *) presets+=("$1") ;;
@@ -58,6 +68,13 @@ while [ $# -gt 0 ]; do
   shift
 done
 [ ${#presets[@]} -gt 0 ] || presets=(small large)
+if [ "$cold" -eq 1 ] && ! [ -w /proc/sys/vm/drop_caches ]; then
+  echo "--cold needs root (to write /proc/sys/vm/drop_caches)" >&2
+  exit 2
+fi
+# Norvalis leaves system folders alone unless told; the real trees are nothing else.
+norvalis_extra=""
+if [ "$real" -eq 1 ]; then norvalis_extra="--scan-system --ignore /proc/"; fi
 
 "$repo/scripts/install-deps.sh" bench
 
@@ -82,8 +99,8 @@ results="$work/results.tsv"  # preset program median_s peak_kib groups_ok runs
 # The command line of a program; {tree} and {out} are filled in by run_once.
 command_of() {
   case "$1" in
-    norvalis-sha256) echo "'$cli' scan --mode sha256 --no-cache --quiet --skip-zero --output {out} {tree}" ;;
-    norvalis-bytes) echo "'$cli' scan --mode bytes --no-cache --quiet --skip-zero --output {out} {tree}" ;;
+    norvalis-sha256) echo "'$cli' scan --mode sha256 --no-cache --quiet --skip-zero $norvalis_extra --output {out} {tree}" ;;
+    norvalis-bytes) echo "'$cli' scan --mode bytes --no-cache --quiet --skip-zero $norvalis_extra --output {out} {tree}" ;;
     norvalis-cache) echo "'$cli' scan --mode sha256 --cache '$work/cache.db' --quiet --skip-zero --output {out} {tree}" ;;
     size+sha256sum)
       # Paths holding a tab or a new line are not expected in generated trees.
@@ -104,12 +121,20 @@ command_of() {
   esac
 }
 
+# The folders of TREE (one, or several separated by ":") quoted for bash.
+quote_folders() {
+  local IFS=: f out=""
+  for f in $1; do out+="'$f' "; done
+  echo "${out% }"
+}
+
 # run_once PROGRAM TREE OUT -> appends "seconds peak_kib" to $work/last
 run_once() {
   local cmd
   cmd="$(command_of "$1")"
-  cmd="${cmd//\{tree\}/\'$2\'}"
+  cmd="${cmd//\{tree\}/$(quote_folders "$2")}"
   cmd="${cmd//\{out\}/\'$3\'}"
+  if [ "$cold" -eq 1 ]; then sync; echo 3 >/proc/sys/vm/drop_caches; fi
   /usr/bin/time -f '%e %M' -o "$work/last" bash -c "$cmd" || {
     echo "$1 failed on $2" >&2
     echo "fail fail" >"$work/last"
@@ -123,9 +148,17 @@ median() { sort -g | awk '{v[NR] = $1} END {if (NR == 0) print "nan"; else if (N
 bench_preset() {
   local preset="$1"; shift
   local programs=("$@")
-  local tree expected
-  tree="$(python3 "$here/make_tree.py" --root "$bench_dir" "$preset")"
-  expected="$(dirname "$tree")/expected.txt"
+  local tree expected compare=same
+  if [ "$preset" = system ]; then
+    # No plan to check against: jdupes' groups are the reference, hard links collapsed.
+    tree="$system_tree"
+    expected="$work/system.expected"
+    run_once jdupes "$tree" "$expected"
+    compare=same-inodes
+  else
+    tree="$(python3 "$here/make_tree.py" --root "$bench_dir" "$preset")"
+    expected="$(dirname "$tree")/expected.txt"
+  fi
   local n=${#programs[@]} round i prog
   for prog in "${programs[@]}"; do
     : >"$work/$preset.$prog.times"
@@ -141,7 +174,7 @@ bench_preset() {
         cp "$work/last" "$work/$preset.norvalis-cache-first.times"
       fi
       if [ "$round" -gt 0 ]; then cat "$work/last" >>"$work/$preset.$prog.times"; fi
-      if [ "$prog" != walk-only ] && ! python3 "$here/groups.py" same "$expected" "$work/out"; then
+      if [ "$prog" != walk-only ] && ! python3 "$here/groups.py" "$compare" "$expected" "$work/out"; then
         echo "$prog on $preset: groups differ from the expected ones" >&2
         echo DIFFERENT >"$work/$preset.$prog.ok"
       fi
@@ -161,6 +194,16 @@ bench_preset() {
   done
 }
 
+system_tree=/usr/share:/usr/lib:/usr/include
+base_prog=norvalis-sha256
+if [ "$real" -eq 1 ]; then
+  base_prog=jdupes
+  presets=()
+  programs=(norvalis-sha256 norvalis-bytes jdupes rmlint fdupes walk-only)
+  for p in "${peers[@]}"; do programs+=("${p%%=*}"); done
+  echo "== system ($system_tree)" >&2
+  bench_preset system "${programs[@]}"
+fi
 programs=(norvalis-sha256 norvalis-bytes fdupes jdupes rmlint size+sha256sum walk-only norvalis-cache)
 for p in "${peers[@]}"; do programs+=("${p%%=*}"); done
 for preset in "${presets[@]}"; do
@@ -178,14 +221,18 @@ fi
 
 # The table: times and memory against norvalis-sha256 of the same preset.
 file_count() {
+  if [ "$1" = system ]; then
+    find ${system_tree//:/ } -type f | wc -l
+    return
+  fi
   python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["files"])' \
     "$bench_dir/$1-seed1/stamp.json"
 }
 echo
-echo "| tree | program | runs | median wall s | peak RSS MiB | time / norvalis-sha256 | memory / norvalis-sha256 | bytes per file | groups |"
+echo "| tree | program | runs | median wall s | peak RSS MiB | time / $base_prog | memory / $base_prog | bytes per file | groups |"
 echo "|---|---|---|---|---|---|---|---|---|"
 while IFS=$'\t' read -r preset prog secs kib ok count; do
-  read -r base_s base_kib < <(awk -F'\t' -v p="$preset" '$1 == p && $2 == "norvalis-sha256" {print $3, $4}' "$results")
+  read -r base_s base_kib < <(awk -F'\t' -v p="$preset" -v b="$base_prog" '$1 == p && $2 == b {print $3, $4}' "$results")
   files="$(file_count "$preset")"
   awk -v p="$preset" -v g="$prog" -v s="$secs" -v k="$kib" -v bs="$base_s" -v bk="$base_kib" \
     -v ok="$ok" -v n="$count" -v files="$files" 'BEGIN {
