@@ -160,13 +160,14 @@ void TSavedScanCommands::ImportExcelFile(const std::string& file) {
 }
 
 void TSavedScanCommands::SaveScanCommand() {
-  form_->SaveModeSettings();
+  if (Busy()) return;
   const std::string file = AskSave(form_, "Save Scan", kScanDataFilter, kScanDataExtension,
                                    ProposedScanDataFileName(TDateTime::Now()));
   if (!file.empty()) SaveScanTo(file);
 }
 
 bool TSavedScanCommands::SaveScanTo(const std::string& file) {
+  if (Busy()) return false;
   form_->SaveModeSettings();
   std::string why;
   if (!SaveScanDataFile(ScanEngine(), AppSettings(), file, &why)) {

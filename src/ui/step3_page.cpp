@@ -92,7 +92,10 @@ void TStep3Page::SetActive(bool active) {
   const TScannerFeatures features = ScanEngine().GetSupportedFeatures();
   filter_->setVisible(features.Contains(TScannerFeature::sfFileMask));
   imgPreview->setVisible(ScannerPreviews());
-  SetPreviewVisible(AppSettings().EnablePreview() && ScannerPreviews());
+  // Only a change of state: the window previews the focused row itself when
+  // the step is shown.
+  const bool shown = AppSettings().EnablePreview() && ScannerPreviews();
+  if (pane_->isHidden() == shown) SetPreviewVisible(shown);
 }
 
 void TStep3Page::UpdateGrid() {
