@@ -1,10 +1,20 @@
 #include "ui/file_urls.h"
 
+#include <QFile>
 #include <QList>
 #include <QMimeData>
+#include <QString>
 #include <QSysInfo>
 
 namespace nrv::ui {
+
+QString PathText(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string PathFromText(const QString& text) {
+  return QFile::encodeName(text).toStdString();
+}
 
 QUrl FileUrl(const std::string& path) {
   const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));

@@ -5,8 +5,15 @@
 #include <vector>
 
 class QMimeData;
+class QString;
 
 namespace nrv::ui {
+
+// A path as the file system spells it, as text to show, and text (a file
+// dialog's answer) back as the path's bytes. Through the local 8-bit codec,
+// which keeps bytes that are not UTF-8 on the way there and back.
+QString PathText(const std::string& path);
+std::string PathFromText(const QString& text);
 
 // The file:// URL of a local path. Every byte but the unreserved characters and
 // "/" is percent-encoded, so a name that is not UTF-8 reaches the program that

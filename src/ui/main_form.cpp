@@ -23,6 +23,7 @@
 #include "ui/bottom_band.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/dialogs/secondary_windows.h"
+#include "ui/file_urls.h"
 #include "ui/header_band.h"
 #include "ui/options_menu.h"
 #include "ui/progress_texts.h"
@@ -54,10 +55,6 @@ constexpr int kMinHeight = 600;
 
 bool OnMainThread() {
   return QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-QString PathText(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 }  // namespace

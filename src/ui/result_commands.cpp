@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +13,7 @@
 
 #include "engine/export_data.h"
 #include "engine/scan_engine.h"
+#include "platform/desktop_services.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
 #include "ui/bottom_band.h"
@@ -22,11 +22,11 @@
 #include "ui/dialogs/move_to_dialog.h"
 #include "ui/dialogs/rename_dialog.h"
 #include "ui/dialogs/select_custom_folder_dialog.h"
+#include "ui/file_urls.h"
 #include "ui/main_form.h"
 #include "ui/progress_texts.h"
 #include "ui/result_menus.h"
 #include "ui/results_grid.h"
-#include "platform/desktop_services.h"
 #include "ui/step2_page.h"
 #include "ui/step3_page.h"
 #include "ui/ui_text.h"
@@ -129,10 +129,6 @@ const char* ReportHeader(TResultCommands::TReport kind) {
       break;
   }
   return "%d of %d files were not restored";
-}
-
-QString PathText(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 QString ShortPath(const QString& path) {
@@ -649,7 +645,7 @@ void TResultCommands::ExportCommand(int tag) {
   if (chosen.isEmpty()) return;
   const QString ext = "." + QString::fromStdString(ExportExtension(format));
   if (!chosen.endsWith(ext, Qt::CaseInsensitive)) chosen += ext;
-  const std::string file = QFile::encodeName(chosen).toStdString();
+  const std::string file = PathFromText(chosen);
   std::string why;
   switch (ExportResults(engine, format, selected_only, file, &why)) {
     case TExportOutcome::eoWritten:

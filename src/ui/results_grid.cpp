@@ -33,6 +33,12 @@ constexpr TChooserItem kChooserItems[] = {{"miAlbum", colAlbum},     {"miArtist"
                                           {"miGenre", colGenre},     {"miTitle", colTitle},
                                           {"miTrack", colTrack},     {"miYear", colYear}};
 
+// The flag of the music options that shows each tag column, colAlbum to colYear.
+constexpr bool TMusicScanColumns::*kTagColumnFlags[] = {
+    &TMusicScanColumns::Album,    &TMusicScanColumns::Artist, &TMusicScanColumns::BitRate,
+    &TMusicScanColumns::Duration, &TMusicScanColumns::Genre,  &TMusicScanColumns::Title,
+    &TMusicScanColumns::Track,    &TMusicScanColumns::Year};
+
 }  // namespace
 
 void TResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -189,12 +195,10 @@ void TResultsGrid::LoadModeColumns(int scan_mode) {
   const bool mail = scan_mode == kMailMode;
   const bool music = scan_mode == kMusicMode;
   const TMusicScanColumns shown = ScanEngine().ScanSettings().MusicScanSettings.FColumns;
-  const bool music_columns[] = {shown.Album, shown.Artist, shown.BitRate, shown.Duration,
-                                shown.Genre, shown.Title,  shown.Track,   shown.Year};
   setColumnHidden(colFileName, mail);
   setColumnHidden(colModified, mail);
   for (int c = colAlbum; c <= colYear; ++c)
-    setColumnHidden(c, !(music && music_columns[c - colAlbum]));
+    setColumnHidden(c, !(music && shown.*kTagColumnFlags[c - colAlbum]));
   for (int c = colSubject; c <= colReceived; ++c) setColumnHidden(c, !mail);
   // The name a mode identifies its items by stands just before the path.
   QHeaderView* head = horizontalHeader();
@@ -206,9 +210,8 @@ void TResultsGrid::LoadModeColumns(int scan_mode) {
 
 bool TResultsGrid::ShownMusicColumns(TMusicScanColumns& shown) const {
   if (mode_columns_ != kMusicMode) return false;
-  bool* const flags[] = {&shown.Album, &shown.Artist, &shown.BitRate, &shown.Duration,
-                         &shown.Genre, &shown.Title,  &shown.Track,   &shown.Year};
-  for (int c = colAlbum; c <= colYear; ++c) *flags[c - colAlbum] = !isColumnHidden(c);
+  for (int c = colAlbum; c <= colYear; ++c)
+    shown.*kTagColumnFlags[c - colAlbum] = !isColumnHidden(c);
   return true;
 }
 

@@ -1,13 +1,13 @@
 #include "ui/results_model.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFont>
 #include <QLocale>
 #include <variant>
 
 #include "engine/scan_engine.h"
 #include "services/code_utils.h"
+#include "ui/file_urls.h"
 #include "ui/results_columns.h"
 #include "ui/ui_text.h"
 
@@ -43,11 +43,6 @@ QString ValueText(const TAttributeValue& value) {
 bool IsMaster(const IFileInfo& item) {
   const TAttributeValue v = item.GetAttributeValue(TSupportedAttribute::atMaster);
   return std::holds_alternative<bool>(v) && std::get<bool>(v);
-}
-
-// Names and paths are bytes; what cannot be decoded is shown, not dropped.
-QString PathText(const std::string& bytes) {
-  return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
 }  // namespace

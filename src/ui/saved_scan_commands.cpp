@@ -10,6 +10,7 @@
 #include "engine/scan_engine.h"
 #include "services/app_settings.h"
 #include "ui/dialogs/app_dialog.h"
+#include "ui/file_urls.h"
 #include "ui/main_form.h"
 #include "ui/step1_page.h"
 #include "ui/ui_text.h"
@@ -25,13 +26,9 @@ QString DialogFilter(const char* filter) {
   return Tx(QString::fromUtf8(filter).section('|', 0, 0).toStdString());
 }
 
-std::string FileBytes(const QString& name) {
-  return QFile::encodeName(name).toStdString();
-}
-
 // A file to read; empty when the user cancelled.
 std::string AskOpen(QWidget* parent, const char* filter) {
-  return FileBytes(
+  return PathFromText(
       QFileDialog::getOpenFileName(parent, Tx("Import..."), QString(), DialogFilter(filter)));
 }
 
@@ -46,7 +43,7 @@ std::string AskSave(QWidget* parent, const char* title, const char* filter, cons
   if (chosen.isEmpty()) return {};
   const QString ext = "." + QString::fromUtf8(extension);
   if (!chosen.endsWith(ext, Qt::CaseInsensitive)) chosen += ext;
-  return FileBytes(chosen);
+  return PathFromText(chosen);
 }
 
 void Inform(const std::string& text) {
@@ -56,7 +53,7 @@ void Inform(const std::string& text) {
 // A failure the user asked for and would otherwise not notice: the log has
 // the details, the message names the file.
 void ShowFailure(const char* what, const std::string& file, const std::string& why = {}) {
-  QString text = Tx(what) + " " + QFile::decodeName(QByteArray::fromStdString(file));
+  QString text = Tx(what) + " " + PathText(file);
   if (!why.empty()) text += "\n" + QString::fromStdString(why);
   TAppDialog::ShowMsgDialog(TMsgDlgType::mtError, text.toStdString(), {"OK"}, 1);
 }
@@ -111,7 +108,7 @@ bool TSavedScanCommands::Busy() const {
 void TSavedScanCommands::ImportLastScan() {
   if (Busy()) return;
   const std::string file = LastScanPath(AppSettings());
-  if (file.empty() || !QFile::exists(QFile::decodeName(QByteArray::fromStdString(file)))) {
+  if (file.empty() || !QFile::exists(PathText(file))) {
     Inform(kNoLastScanText);
     return;
   }

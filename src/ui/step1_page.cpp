@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -24,6 +23,7 @@
 #include "services/scan_config_from_settings.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/dialogs/secondary_windows.h"
+#include "ui/file_urls.h"
 #include "ui/scan_mode_button.h"
 #include "ui/ui_text.h"
 #include "ui/widgets/folder_area.h"
@@ -60,10 +60,6 @@ TAreaTexts AreaTexts(int mode) {
   }
   return {"Drop folders here to INCLUDE in the scan", "Drop folders here to EXCLUDE from the scan",
           include_label, exclude_label};
-}
-
-QString PathText(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 QByteArray PathBytes(const std::string& path) {

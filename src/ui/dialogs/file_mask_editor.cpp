@@ -43,12 +43,8 @@ TfmFileMaskEditor::TfmFileMaskEditor(QWidget* parent) : QDialog(parent) {
   grid->addWidget(edDescription, 1, 1);
   grid->setColumnStretch(1, 1);
 
-  auto* buttons = new QWidget(this);
-  buttons->setObjectName("rectButtons");
-  buttons->setAttribute(Qt::WA_StyledBackground);
-  auto* row = new QHBoxLayout(buttons);
-  row->setContentsMargins(16, 10, 16, 10);
-  row->addStretch();
+  QHBoxLayout* row = nullptr;
+  QWidget* buttons = MakeButtonBar(this, row);
   AddOkCancel(this, buttons, row, btnOK, btnCancel);
   column->addWidget(body, 1);
   column->addWidget(buttons);

@@ -10,6 +10,7 @@
 
 #include "services/app_settings.h"
 #include "services/language_controller.h"
+#include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/file_mask_editor.h"
 #include "ui/dialogs/modal_notify.h"
 #include "ui/dialogs/secondary_windows.h"
@@ -74,12 +75,8 @@ TfmFileMask::TfmFileMask(QWidget* parent, bool include, bool music)
   row->addLayout(side);
   FitRestoreButton();
 
-  auto* buttons = new QWidget(this);
-  buttons->setObjectName("rectButtons");
-  buttons->setAttribute(Qt::WA_StyledBackground);
-  auto* bottom = new QHBoxLayout(buttons);
-  bottom->setContentsMargins(14, 10, 14, 10);
-  bottom->addStretch();
+  QHBoxLayout* bottom = nullptr;
+  QWidget* buttons = MakeButtonBar(this, bottom);
   btnOK = new QPushButton(Tx("OK"), buttons);
   btnOK->setObjectName("btnOK");
   btnOK->setMinimumWidth(96);
@@ -141,10 +138,8 @@ void TfmFileMask::Load(const std::string& current) {
 }
 
 void TfmFileMask::SetEntries(const std::vector<std::string>& entries) {
-  in_rules_ = true;
   lbFileMask->clear();
   for (const std::string& e : entries) AddEntry(e, false);
-  in_rules_ = false;
 }
 
 QListWidgetItem* TfmFileMask::AddEntry(const std::string& entry, bool ticked) {

@@ -1,7 +1,6 @@
 #include "ui/dialogs/open_with_dialog.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -18,15 +17,12 @@
 #include "services/app_log.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/dialogs/modal_notify.h"
+#include "ui/file_urls.h"
 #include "ui/ui_text.h"
 
 namespace nrv::ui {
 
 namespace {
-
-QString PathText(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
 
 // The file's type from its name and its first bytes, read through the exact
 // path (a name that is not UTF-8 would not survive a Qt string).

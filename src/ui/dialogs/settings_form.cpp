@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,6 +28,7 @@
 #include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/modal_notify.h"  // ModalParent
 #include "ui/dialogs/settings_ignore_list.h"
+#include "ui/file_urls.h"
 #include "ui/ui_text.h"
 
 namespace nrv::ui {
@@ -130,10 +130,6 @@ QLabel* Note(const QString& text, QWidget* parent, const char* name) {
   return label;
 }
 
-QString FolderText(const std::string& folder) {
-  return QFile::decodeName(QByteArray::fromStdString(folder));
-}
-
 }  // namespace
 
 TnrvSettingsForm::TnrvSettingsForm(QWidget* parent) : QDialog(parent) {
@@ -161,18 +157,16 @@ TnrvSettingsForm::TnrvSettingsForm(QWidget* parent) : QDialog(parent) {
   IgnoreList = new TIgnoreListTab(Pages);
   Pages->addTab(IgnoreList, Tx("Ignore List"));
 
-  auto* buttons = new QWidget(this);
-  buttons->setObjectName("rectButtons");
-  buttons->setAttribute(Qt::WA_StyledBackground);
-  auto* row = new QHBoxLayout(buttons);
-  row->setContentsMargins(12, 10, 12, 10);
+  QHBoxLayout* row = nullptr;
+  QWidget* buttons = MakeButtonBar(this, row);
   btnRestoreDefaults = new QPushButton(Tx("Restore Defaults"), buttons);
   btnRestoreDefaults->setObjectName("btnRestoreDefaults");
+  // Measured in the style sheet's font, which applies once the button is polished.
+  btnRestoreDefaults->ensurePolished();
   btnRestoreDefaults->setMinimumWidth(std::max(
-      124, QFontMetrics(btnRestoreDefaults->font()).horizontalAdvance(btnRestoreDefaults->text()) +
-               10 + 16));
-  row->addWidget(btnRestoreDefaults);
-  row->addStretch();
+      124,
+      btnRestoreDefaults->fontMetrics().horizontalAdvance(btnRestoreDefaults->text()) + 10 + 16));
+  row->insertWidget(0, btnRestoreDefaults);  // left of the bar's stretch
   AddOkCancel(this, buttons, row, btnOK, btnCancel);
   column->addWidget(body, 1);
   column->addWidget(buttons);
@@ -505,7 +499,7 @@ void TnrvSettingsForm::UpdateSaveResRow() {
 }
 
 void TnrvSettingsForm::ShowFolder(QLineEdit* field, const std::string& folder) {
-  field->setText(FolderText(folder));
+  field->setText(PathText(folder));
   field->setCursorPosition(0);
 }
 

@@ -1,6 +1,5 @@
 #include "ui/dialogs/settings_ignore_list.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 #include "platform/xdg_paths.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/dialogs/file_mask_editor.h"
+#include "ui/file_urls.h"
 #include "ui/ui_text.h"
 
 namespace nrv::ui {
@@ -28,12 +28,6 @@ constexpr int kEntryRole = Qt::UserRole;
 bool Confirm(const char* question) {
   const std::string text = Tx(question).toStdString() + "\n" + Tx(kWarningLine).toStdString();
   return TAppDialog::ShowMsgDialog(TMsgDlgType::mtConfirmation, text, {"Yes", "No"}, 2) == 1;
-}
-
-std::string Trimmed(const std::string& s) {
-  const size_t first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace
@@ -107,9 +101,8 @@ bool TIgnoreListTab::Contains(const std::string& entry) const {
 }
 
 void TIgnoreListTab::Append(const std::string& entry) {
-  const QByteArray bytes = QByteArray::fromStdString(entry);
-  auto* item = new QListWidgetItem(QFile::decodeName(bytes), lbIgnoreList);
-  item->setData(kEntryRole, bytes);
+  auto* item = new QListWidgetItem(PathText(entry), lbIgnoreList);
+  item->setData(kEntryRole, QByteArray::fromStdString(entry));
 }
 
 void TIgnoreListTab::AddFolders(const std::vector<std::string>& folders) {
@@ -121,7 +114,7 @@ void TIgnoreListTab::AddFolders(const std::vector<std::string>& folders) {
 }
 
 void TIgnoreListTab::AddMask(const std::string& mask) {
-  std::string m = Trimmed(mask);
+  std::string m = QString::fromStdString(mask).trimmed().toStdString();
   // "/" separates folders here; a "\" typed out of habit means the same.
   for (char& c : m) {
     if (c == '\\') c = '/';
