@@ -22,11 +22,11 @@ class TBaseFileInfo : public IFileInfo {
   int64_t GetAnalyzed() const override { return analyzed_; }
   int32_t GetIndex() const override { return index_; }
   std::string GetDestLocation() const override {
-    return dest_location_ ? *dest_location_ : std::string();
+    return notes_ ? notes_->dest_location : std::string();
   }
   std::string GetDestFolder() const override;
   std::string GetRemovedContent() const override {
-    return removed_content_ ? *removed_content_ : std::string();
+    return notes_ ? notes_->removed_content : std::string();
   }
   // The standard attributes: group, name, path, size and modification time.
   TAttributeValue GetAttributeValue(TSupportedAttribute attr) const override;
@@ -39,25 +39,28 @@ class TBaseFileInfo : public IFileInfo {
   void SetAnalyzed(int64_t value) override { analyzed_ = value; }
   void SetIndex(int32_t value) override { index_ = value; }
   void SetDestLocation(const std::string& value) override {
-    if (value.empty()) {
-      dest_location_.reset();
-    } else {
-      dest_location_ = std::make_unique<std::string>(value);
-    }
+    Note(&TActionNotes::dest_location, value);
   }
   void SetRemovedContent(const std::string& digest) override {
-    if (digest.empty()) {
-      removed_content_.reset();
-    } else {
-      removed_content_ = std::make_unique<std::string>(digest);
-    }
+    Note(&TActionNotes::removed_content, digest);
   }
 
  private:
   TGroup* group_ = nullptr;
-  // Set only by actions; most items never have one, so it costs a pointer.
-  std::unique_ptr<std::string> dest_location_;
-  std::unique_ptr<std::string> removed_content_;
+  // Set only by actions; most items never have any, so they cost one pointer.
+  struct TActionNotes {
+    std::string dest_location;
+    std::string removed_content;
+  };
+  void Note(std::string TActionNotes::*field, const std::string& value) {
+    if (!notes_) {
+      if (value.empty()) return;
+      notes_ = std::make_unique<TActionNotes>();
+    }
+    (*notes_).*field = value;
+    if (notes_->dest_location.empty() && notes_->removed_content.empty()) notes_.reset();
+  }
+  std::unique_ptr<TActionNotes> notes_;
   int64_t analyzed_ = 0;
   int32_t index_ = 0;
   bool checked_ = false;

@@ -1,75 +1,18 @@
 // Reads an Excel list written by the export back into the files to scan:
 // on the first sheet the scanned folders stand in column 2 from row 7 on; in
 // the data rows column 1 holds the name and column 2 the folder.
-#include <freexl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 #include "engine/saved_scans.h"
 #include "engine/scan_engine.h"
+#include "engine/workbook_backend.h"
 
 namespace nrv {
 
 namespace {
-
-class TWorkbook {
- public:
-  explicit TWorkbook(const std::string& file_name) {
-    unsigned int version = 0;
-    if (freexl_open(file_name.c_str(), &handle_) != FREEXL_OK ||
-        freexl_get_info(handle_, FREEXL_BIFF_VERSION, &version) != FREEXL_OK ||
-        version != FREEXL_BIFF_VER_8) {
-      throw std::runtime_error("File " + file_name + " has invalid structure");
-    }
-  }
-  ~TWorkbook() {
-    if (handle_) freexl_close(handle_);
-  }
-  TWorkbook(const TWorkbook&) = delete;
-  TWorkbook& operator=(const TWorkbook&) = delete;
-
-  unsigned SheetCount() const {
-    unsigned int n = 0;
-    return freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &n) == FREEXL_OK ? n : 0;
-  }
-  // Selects a sheet; its number of rows, 0 when it cannot be read.
-  unsigned Select(unsigned sheet) {
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_select_active_worksheet(handle_, static_cast<unsigned short>(sheet)) != FREEXL_OK ||
-        freexl_worksheet_dimensions(handle_, &rows, &cols) != FREEXL_OK || cols < 3) {
-      return 0;
-    }
-    return rows;
-  }
-  // The text of a cell of the selected sheet; empty for an empty cell.
-  std::string Text(unsigned row, unsigned short col) const {
-    FreeXL_CellValue v{};
-    if (freexl_get_cell_value(handle_, row, col, &v) != FREEXL_OK) return {};
-    char buf[64];
-    switch (v.type) {
-      case FREEXL_CELL_INT:
-        return std::to_string(v.value.int_value);
-      case FREEXL_CELL_DOUBLE:
-        std::snprintf(buf, sizeof buf, "%.15g", v.value.double_value);
-        return buf;
-      case FREEXL_CELL_TEXT:
-      case FREEXL_CELL_SST_TEXT:
-      case FREEXL_CELL_DATE:
-      case FREEXL_CELL_DATETIME:
-      case FREEXL_CELL_TIME:
-        return v.value.text_value ? v.value.text_value : "";
-      default:
-        return {};
-    }
-  }
-
- private:
-  const void* handle_ = nullptr;
-};
 
 std::string WithoutTrailingSlash(std::string s) {
   while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -84,7 +27,12 @@ bool IsFile(const std::string& path) {
 }  // namespace
 
 TScanImportData ImportScanList(TScanEngine& engine, const std::string& file_name) {
-  TWorkbook book(file_name);
+  std::string why;
+  const TWorkbookBackend* backend = WorkbookBackend(why);
+  if (!backend) throw std::runtime_error("Cannot read " + file_name + ": " + why);
+  const auto opened = backend->open(file_name);
+  if (!opened) throw std::runtime_error("File " + file_name + " has invalid structure");
+  IWorkbookIn& book = *opened;
   TScanImportData d;
   std::vector<std::string> known;
   const bool local = engine.GetSupportedFeatures().Contains(TScannerFeature::sfLocalFileSystem);

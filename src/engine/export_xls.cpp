@@ -1,7 +1,6 @@
 // The Excel 97-2003 workbook (BIFF8 records in an OLE2 compound file, written
 // through libgsf). The layout is also what "Import from Excel" reads back:
 // on every sheet column 1 holds the name and column 2 the folder.
-#include <gsf/gsf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -19,6 +17,7 @@
 
 #include "engine/export_data.h"
 #include "engine/export_xls_layout.h"
+#include "engine/workbook_backend.h"
 #include "services/translation.h"
 #include "services/utf16_text.h"
 
@@ -79,7 +78,7 @@ void PutDouble(std::string& s, double d) {
 // sheet offsets and string counts are known only later).
 class TBiffStream {
  public:
-  explicit TBiffStream(GsfOutput* out) : out_(out) { buffer_.reserve(1 << 20); }
+  explicit TBiffStream(IWorkbookOut& out) : out_(out) { buffer_.reserve(1 << 20); }
   void Record(uint16_t type, const std::string& data) {
     Put16(buffer_, type);
     Put16(buffer_, static_cast<uint16_t>(data.size()));
@@ -89,15 +88,13 @@ class TBiffStream {
   int64_t Tell() const { return written_ + static_cast<int64_t>(buffer_.size()); }
   void Patch(int64_t offset, const std::string& bytes) {
     Flush();
-    if (!gsf_output_seek(out_, offset, G_SEEK_SET) ||
-        !gsf_output_write(out_, bytes.size(), reinterpret_cast<const guint8*>(bytes.data())) ||
-        !gsf_output_seek(out_, 0, G_SEEK_END)) {
+    if (!out_.Seek(offset) || !out_.Write(bytes.data(), bytes.size()) || !out_.SeekEnd()) {
       throw std::runtime_error("Cannot update the workbook stream");
     }
   }
   void Flush() {
     if (buffer_.empty()) return;
-    if (!gsf_output_write(out_, buffer_.size(), reinterpret_cast<const guint8*>(buffer_.data()))) {
+    if (!out_.Write(buffer_.data(), buffer_.size())) {
       throw std::runtime_error("Cannot write the workbook stream");
     }
     written_ += static_cast<int64_t>(buffer_.size());
@@ -105,7 +102,7 @@ class TBiffStream {
   }
 
  private:
-  GsfOutput* out_;
+  IWorkbookOut& out_;
   std::string buffer_;
   int64_t written_ = 0;
 };
@@ -401,24 +398,9 @@ void WriteSheet(TBiffStream& out, const TExportData& d, const TSheetPlan& s, boo
   out.Record(0x000A, {});
 }
 
-// Owns the GObject references of one workbook file.
-struct TGsfFile {
-  GsfOutput* sink = nullptr;
-  GsfOutfile* ole = nullptr;
-  GsfOutput* stream = nullptr;
-  ~TGsfFile() {
-    if (stream) g_object_unref(stream);
-    if (ole) g_object_unref(ole);
-    if (sink) g_object_unref(sink);
-  }
-};
-
 class TXlsWriter : public TExportWriter {
  public:
   void Write(const TExportData& d, const std::string& file_name) override {
-    static std::once_flag init;
-    std::call_once(init, [] { gsf_init(); });
-
     auto sheets = xls::PlanSheets(d.rows.size(), d.include_paths.size());
     // Written under a temporary name, so a failed export leaves no broken workbook.
     std::string temp = file_name + ".XXXXXX";
@@ -447,19 +429,12 @@ class TXlsWriter : public TExportWriter {
  private:
   static void WriteWorkbook(const TExportData& d, std::vector<TSheetPlan>& sheets,
                             const std::string& path) {
-    TGsfFile f;
-    GError* error = nullptr;
-    f.sink = gsf_output_stdio_new(path.c_str(), &error);
-    if (!f.sink) {
-      std::string why = error ? error->message : "unknown error";
-      if (error) g_error_free(error);
-      throw std::runtime_error("Cannot create " + path + ": " + why);
-    }
-    f.ole = gsf_outfile_msole_new(f.sink);
-    f.stream = gsf_outfile_new_child(f.ole, "Workbook", FALSE);
-    if (!f.ole || !f.stream) throw std::runtime_error("Cannot create the workbook in " + path);
+    std::string why;
+    const TWorkbookBackend* backend = WorkbookBackend(why);
+    auto book = backend ? backend->create(path, why) : nullptr;
+    if (!book) throw std::runtime_error("Cannot create " + path + ": " + why);
 
-    TBiffStream out(f.stream);
+    TBiffStream out(*book);
     std::vector<int64_t> offset_fields;
     WriteGlobalsHead(out, sheets.size(), Translate("Duplicates"), offset_fields);
     // First pass: the string table and the column widths.
@@ -483,13 +458,7 @@ class TXlsWriter : public TExportWriter {
       WriteSheet(out, d, sheets[i], i == 0, next_string);
     }
     out.Flush();
-    // Closing the compound file closes the file under it as well.
-    bool ok = gsf_output_close(f.stream) && gsf_output_close(GSF_OUTPUT(f.ole));
-    if (!gsf_output_is_closed(f.sink)) ok = gsf_output_close(f.sink) && ok;
-    if (!ok) {
-      const GError* e = gsf_output_error(f.sink);
-      throw std::runtime_error("Cannot write " + path + (e ? std::string(": ") + e->message : ""));
-    }
+    if (!book->Close(why)) throw std::runtime_error("Cannot write " + path + ": " + why);
   }
 };
 

@@ -272,7 +272,6 @@ bool TScanEngine::CheckFile(const IFileInfoPtr& file) {
 void TScanEngine::ScanFolderTree(const IFolderPtr& folder, bool top_level) {
   if (GetStatus() != TScanStatus::ssScanFolders || !folder) return;
   try {
-    AppLog().WriteLog("Scan folder: " + folder->GetName(), 3);
     UpdateProgress([&](TScanProgressInfo& p) { p.CurrentPath = folder->GetDisplayName(); });
     RefreshElapsed();
     if (!CheckFolder(folder)) return;

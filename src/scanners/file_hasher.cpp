@@ -39,8 +39,7 @@ char* ThreadBuffer(size_t size) {
 }
 
 bool Finish(TSha256& sha, THashResult& result) {
-  result.digest = sha.FinalHex();
-  if (result.digest.empty()) {
+  if (!sha.Final(result.digest)) {
     result.error = "SHA-256 not available";
     return false;
   }
@@ -55,13 +54,8 @@ bool OpenFor(TFileReader& reader, const std::string& path, THashResult& result) 
   }
   result.size = reader.Size();
   result.modified = reader.Modified();
-  struct stat st {};
-  if (fstat(reader.Fd(), &st) != 0) {
-    result.error = std::strerror(errno);
-    return false;
-  }
-  result.change_time = TDateTime::FromTimespec(st.st_ctim);
-  result.inode = st.st_ino;
+  result.change_time = reader.Changed();
+  result.inode = reader.Inode();
   result.read_started = TDateTime::Now();
   return true;
 }
@@ -79,8 +73,19 @@ void TSha256::TCtxDeleter::operator()(evp_md_ctx_st* ctx) const {
   EVP_MD_CTX_free(ctx);
 }
 
+namespace {
+
+// The algorithm looked up once: an implicit lookup by every context would take a
+// lock and search the providers for each of the many small files.
+const EVP_MD* Sha256Algorithm() {
+  static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return md;
+}
+
+}  // namespace
+
 TSha256::TSha256() : ctx_(EVP_MD_CTX_new()) {
-  ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
+  ok_ = ctx_ && Sha256Algorithm() && EVP_DigestInit_ex(ctx_.get(), Sha256Algorithm(), nullptr) == 1;
 }
 
 TSha256::~TSha256() = default;
@@ -89,18 +94,34 @@ void TSha256::Update(const void* data, size_t n) {
   if (ok_ && n > 0) ok_ = EVP_DigestUpdate(ctx_.get(), data, n) == 1;
 }
 
-std::string TSha256::FinalHex() {
-  unsigned char md[EVP_MAX_MD_SIZE];
+bool TSha256::Final(TSha256Bytes& out) {
   unsigned int len = 0;
-  if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), md, &len) != 1) return {};
+  const bool ok = ok_ && EVP_DigestFinal_ex(ctx_.get(), out.data(), &len) == 1 && len == out.size();
   ok_ = false;  // a context is good for one digest
+  return ok;
+}
+
+namespace {
+
+std::string HexOf(const TSha256Bytes& md) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex(len * 2, '0');
-  for (unsigned int i = 0; i < len; ++i) {
+  std::string hex(md.size() * 2, '0');
+  for (size_t i = 0; i < md.size(); ++i) {
     hex[2 * i] = kDigits[md[i] >> 4];
     hex[2 * i + 1] = kDigits[md[i] & 0x0f];
   }
   return hex;
+}
+
+}  // namespace
+
+std::string THashResult::Hex() const {
+  return ok ? HexOf(digest) : std::string();
+}
+
+std::string TSha256::FinalHex() {
+  TSha256Bytes md;
+  return Final(md) ? HexOf(md) : std::string();
 }
 
 std::string Sha256Hex(const void* data, size_t n) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,12 +20,14 @@ inline constexpr char kEmptySha256[] =
 // The first-block digest covers this many bytes; whole files are read in blocks
 // of kHashBlockSize.
 inline constexpr size_t kFirstBlockSize = 4096;
-inline constexpr size_t kHashBlockSize = 4194304;
+inline constexpr size_t kHashBlockSize = 1048576;
+
+using TSha256Bytes = std::array<uint8_t, 32>;
 
 struct THashResult {
-  bool ok = false;     // digest holds the result
-  std::string digest;  // 64 lower-case hexadecimal digits
-  std::string error;   // why not ok (empty when stopped)
+  bool ok = false;  // digest holds the result
+  TSha256Bytes digest{};
+  std::string error;  // why not ok (empty when stopped)
   int64_t bytes_read = 0;
   bool stopped = false;  // reading ended early on request; no digest
   // The file as it was when opened: the values a cached digest belongs to.
@@ -38,6 +41,9 @@ struct THashResult {
   // or the bytes read did not match the size; the digest may mix old and new
   // content and should not be cached.
   bool changed = false;
+
+  // The digest as 64 lower-case hexadecimal digits; empty when not ok.
+  std::string Hex() const;
 };
 
 // SHA-256 fed piece by piece.
@@ -48,6 +54,8 @@ class TSha256 {
   TSha256(const TSha256&) = delete;
   TSha256& operator=(const TSha256&) = delete;
   void Update(const void* data, size_t n);
+  // False when the digest could not be computed.
+  bool Final(TSha256Bytes& out);
   // Lower-case hexadecimal; empty when the digest could not be computed.
   std::string FinalHex();
 

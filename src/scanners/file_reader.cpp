@@ -52,6 +52,7 @@ TFileReader::TFileReader(TFileReader&& other) noexcept
       pos_(other.pos_),
       disk_from_(other.disk_from_),
       modified_(other.modified_),
+      changed_(other.changed_),
       device_(other.device_),
       inode_(other.inode_),
       error_(std::move(other.error_)),
@@ -66,6 +67,7 @@ TFileReader& TFileReader::operator=(TFileReader&& other) noexcept {
     pos_ = other.pos_;
     disk_from_ = other.disk_from_;
     modified_ = other.modified_;
+    changed_ = other.changed_;
     device_ = other.device_;
     inode_ = other.inode_;
     error_ = std::move(other.error_);
@@ -108,6 +110,7 @@ bool TFileReader::Open(const std::string& path) {
   disk_lock_ = platform::DiskLockFor(st.st_dev);
   size_ = static_cast<int64_t>(st.st_size);
   modified_ = TDateTime::FromTimespec(st.st_mtim);
+  changed_ = TDateTime::FromTimespec(st.st_ctim);
   device_ = st.st_dev;
   inode_ = st.st_ino;
   return true;
@@ -194,7 +197,10 @@ bool TFileReader::CurrentState(int64_t& size, TDateTime& modified) const {
 }
 
 void TFileReader::AdviseSequential() {
-  if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // A file within the kernel's first read-ahead window gains nothing from the
+  // advice, and over a tree of small files the calls add up.
+  constexpr int64_t kReadAheadWindow = 128 * 1024;
+  if (fd_ >= 0 && size_ > kReadAheadWindow) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 void TFileReader::DropCachedPages() {

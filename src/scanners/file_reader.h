@@ -42,6 +42,8 @@ class TFileReader {
   // The file's identity, from the open descriptor.
   dev_t Device() const { return device_; }
   ino_t Inode() const { return inode_; }
+  // The inode's change time when opened.
+  TDateTime Changed() const { return changed_; }
   // Size and modification time now; false when the file cannot be asked.
   bool CurrentState(int64_t& size, TDateTime& modified) const;
 
@@ -63,6 +65,7 @@ class TFileReader {
   int64_t pos_ = 0;         // bytes read so far
   int64_t disk_from_ = -1;  // first offset that had to come from the disk
   TDateTime modified_;
+  TDateTime changed_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::string error_;

@@ -41,10 +41,11 @@ bool SettledBeforeRead(const THashResult& r) {
 
 }  // namespace
 
-bool TDigest::SetHex(const std::string& hex) {
-  if (hex.size() != 64) return false;
-  std::array<uint8_t, 32> out{};
-  for (size_t i = 0; i < 32; ++i) {
+template <size_t N>
+bool TDigestOf<N>::SetHex(const std::string& hex) {
+  if (hex.size() != 2 * N) return false;
+  std::array<uint8_t, N> out{};
+  for (size_t i = 0; i < N; ++i) {
     int hi = HexValue(hex[2 * i]), lo = HexValue(hex[2 * i + 1]);
     if (hi < 0 || lo < 0) return false;
     out[i] = static_cast<uint8_t>(hi * 16 + lo);
@@ -54,29 +55,38 @@ bool TDigest::SetHex(const std::string& hex) {
   return true;
 }
 
-std::string TDigest::Hex() const {
+template <size_t N>
+std::string TDigestOf<N>::Hex() const {
   static const char* digits = "0123456789abcdef";
-  std::string s(64, '0');
-  for (size_t i = 0; i < 32; ++i) {
+  std::string s(2 * N, '0');
+  for (size_t i = 0; i < N; ++i) {
     s[2 * i] = digits[bytes[i] >> 4];
     s[2 * i + 1] = digits[bytes[i] & 15];
   }
   return s;
 }
 
-int TFileSHA256::Compare(const TDigest& a, const TFileSHA256& fa, const TDigest& b,
+template <size_t N>
+int TFileSHA256::Compare(const TDigestOf<N>& a, const TFileSHA256& fa, const TDigestOf<N>& b,
                          const TFileSHA256& fb) {
   if (a.state != b.state) return a.state < b.state ? -1 : 1;
-  if (a.state == TDigest::kValue) {
+  if (a.state == TDigestOf<N>::kValue) {
     int c = std::memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
-  if (a.state == TDigest::kOwnPath) {
+  if (a.state == TDigestOf<N>::kOwnPath) {
     int c = fa.GetFullName().compare(fb.GetFullName());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
   return 0;
 }
+
+template struct TDigestOf<8>;
+template struct TDigestOf<32>;
+template int TFileSHA256::Compare(const TShortDigest&, const TFileSHA256&, const TShortDigest&,
+                                  const TFileSHA256&);
+template int TFileSHA256::Compare(const TDigest&, const TFileSHA256&, const TDigest&,
+                                  const TFileSHA256&);
 
 std::string TFileSHA256::GetShortHash(const TScanEngine& engine) {
   EnsureShortHash(engine);
@@ -89,7 +99,8 @@ std::string TFileSHA256::GetFullHash(const TScanEngine& engine) {
 }
 
 void TFileSHA256::EnsureShortHash(const TScanEngine& engine) {
-  if (short_.state != TDigest::kNone) return;
+  if (short_.state != TShortDigest::kNone) return;
+  // Of a file no longer than the first block, this is the whole file's digest.
   TDigest digest;
   if (GetSize() > 0) {
     THashResult r = Sha256OfFirstBlock(GetFullName());
@@ -100,7 +111,7 @@ void TFileSHA256::EnsureShortHash(const TScanEngine& engine) {
       LogHashError(*this, "the file changed after it was found");
       SetOwnPath(digest);
     } else {
-      digest.SetHex(r.digest);
+      digest.Set(r.digest);
     }
   } else {
     digest.SetHex(kEmptySha256);
@@ -109,10 +120,10 @@ void TFileSHA256::EnsureShortHash(const TScanEngine& engine) {
     SetOwnPath(short_);
     return;
   }
-  short_ = digest;
+  short_.SetPrefixOf(digest);
   SetAnalyzed(std::max<int64_t>(GetAnalyzed(), std::min<int64_t>(GetSize(), kFirstBlockSize)));
   if (GetSize() <= static_cast<int64_t>(kFirstBlockSize)) {
-    full_ = short_;
+    full_ = digest;
     SetAnalyzed(GetSize());
   }
 }
@@ -140,7 +151,7 @@ TCacheKey TFileSHA256::CacheKey() const {
 void TFileSHA256::TakeCachedFullHash(const std::string& hex) {
   if (!full_.SetHex(hex)) return;
   SetAnalyzed(GetSize());
-  if (GetSize() <= static_cast<int64_t>(kFirstBlockSize)) short_ = full_;
+  if (GetSize() <= static_cast<int64_t>(kFirstBlockSize)) short_.SetPrefixOf(full_);
 }
 
 bool TFileSHA256::ComputeFullHash(const TScanEngine& engine) {
@@ -158,7 +169,7 @@ bool TFileSHA256::ComputeFullHash(const TScanEngine& engine) {
       LogHashError(*this, "the file changed after it was found");
       SetOwnPath(digest);
     } else {
-      digest.SetHex(r.digest);
+      digest.Set(r.digest);
       cacheable = SettledBeforeRead(r);
     }
   } else {
@@ -171,7 +182,7 @@ bool TFileSHA256::ComputeFullHash(const TScanEngine& engine) {
   }
   full_ = digest;
   SetAnalyzed(GetSize());
-  if (GetSize() <= static_cast<int64_t>(kFirstBlockSize)) short_ = full_;
+  if (GetSize() <= static_cast<int64_t>(kFirstBlockSize)) short_.SetPrefixOf(full_);
   return cacheable;
 }
 

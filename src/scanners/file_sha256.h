@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,16 +11,34 @@ namespace nrv {
 
 class TScanEngine;
 
-// A digest kept in 33 bytes rather than as text: a scan may hold millions.
-struct TDigest {
+// A digest kept as bytes rather than as text: a scan may hold millions. The
+// first-block digest is only a filter before the whole-file one, so it keeps 8
+// of the 32 bytes: a chance match costs one more read, never a wrong group.
+struct TDigestState {
   enum TState : uint8_t { kNone, kValue, kOwnPath };
-  std::array<uint8_t, 32> bytes{};
+};
+template <size_t N>
+struct TDigestOf : TDigestState {
+  std::array<uint8_t, N> bytes{};
   TState state = kNone;
 
-  // From 64 hexadecimal digits; false (and no change) for anything else.
+  // From 2N hexadecimal digits; false (and no change) for anything else.
   bool SetHex(const std::string& hex);
+  // The first N bytes of a SHA-256 digest.
+  void Set(const std::array<uint8_t, 32>& value) {
+    std::copy_n(value.begin(), N, bytes.begin());
+    state = kValue;
+  }
+  template <size_t M>
+  void SetPrefixOf(const TDigestOf<M>& other) {
+    static_assert(M >= N);
+    std::copy_n(other.bytes.begin(), N, bytes.begin());
+    state = other.state;
+  }
   std::string Hex() const;
 };
+using TDigest = TDigestOf<32>;
+using TShortDigest = TDigestOf<8>;
 
 // A file compared by SHA-256 digests: one of its first 4096 bytes, one of the
 // whole file. Each is computed at most once per scan and kept. A file that
@@ -47,7 +66,7 @@ class TFileSHA256 : public TLocalFile {
   void TakeCachedFullHash(const std::string& hex);
   bool HasShortHash() const { return short_.state != TDigest::kNone; }
   bool HasFullHash() const { return full_.state != TDigest::kNone; }
-  const TDigest& ShortDigest() const { return short_; }
+  const TShortDigest& ShortDigest() const { return short_; }
   const TDigest& FullDigest() const { return full_; }
   // What the cache files this item's digest under.
   TCacheKey CacheKey() const;
@@ -57,16 +76,21 @@ class TFileSHA256 : public TLocalFile {
 
   // Orders two items' digests as their texts would be ordered by kind: real
   // digests by value, before stand-in paths, which compare by path.
-  static int Compare(const TDigest& a, const TFileSHA256& fa, const TDigest& b,
+  template <size_t N>
+  static int Compare(const TDigestOf<N>& a, const TFileSHA256& fa, const TDigestOf<N>& b,
                      const TFileSHA256& fb);
 
  private:
-  std::string Text(const TDigest& d) const {
+  template <size_t N>
+  std::string Text(const TDigestOf<N>& d) const {
     return d.state == TDigest::kValue ? d.Hex() : GetFullName();
   }
-  void SetOwnPath(TDigest& d) { d.state = TDigest::kOwnPath; }
+  template <size_t N>
+  void SetOwnPath(TDigestOf<N>& d) {
+    d.state = TDigestOf<N>::kOwnPath;
+  }
 
-  TDigest short_;
+  TShortDigest short_;
   TDigest full_;
 };
 

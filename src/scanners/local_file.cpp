@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/drives.h"
 #include "platform/long_paths.h"
 #include "platform/path_forms.h"
@@ -14,10 +17,10 @@ TLocalFile::TLocalFile(TLocalFolderPtr folder, const TLocalEntryInfo& entry)
       FSize(entry.size),
       FModified(entry.modified),
       changed_(entry.changed),
-      mode_(entry.mode),
-      links_(entry.links),
       device_(entry.device),
-      inode_(entry.inode) {}
+      inode_(entry.inode),
+      mode_(entry.mode),
+      links_(static_cast<uint32_t>(std::min<nlink_t>(entry.links, UINT32_MAX))) {}
 
 std::string TLocalFile::GetBaseName() const {
   std::string ext = platform::ExtractFileExt(FName);

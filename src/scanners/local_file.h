@@ -86,10 +86,10 @@ class TLocalFile : public TBaseFileInfo {
   int64_t FSize;
   TDateTime FModified;
   TDateTime changed_;
-  mode_t mode_;
-  nlink_t links_;
   dev_t device_;
   ino_t inode_;
+  mode_t mode_;
+  uint32_t links_;  // saturates: only "one" or "more than one" matters
   bool unreadable_ = false;
 };
 

@@ -31,7 +31,6 @@ TLocalFolder::~TLocalFolder() {
 void TLocalFolder::SetName(const std::string& path) {
   // One form serves both the system calls and the display on Linux.
   FName = platform::IncludeTrailingSeparator(path);
-  FDisplayName = platform::ToDisplayPath(FName);
 }
 
 bool TLocalFolder::Exists() const {
@@ -99,10 +98,10 @@ bool TLocalFolder::OpenForWalk() {
                    platform::StatPath(platform::ExcludeTrailingSeparator(FName), st, false) &&
                    S_ISLNK(st.st_mode);
     if (is_link) {
-      AppLog().WriteLog("Folder skipped (symbolic link): " + FDisplayName, 2);
+      AppLog().WriteLog("Folder skipped (symbolic link): " + GetDisplayName(), 2);
       return false;
     }
-    throw std::system_error(err, std::generic_category(), "cannot open folder " + FDisplayName);
+    throw std::system_error(err, std::generic_category(), "cannot open folder " + GetDisplayName());
   }
   struct stat st {};
   if (fstat(fd_, &st) == 0) {
@@ -118,12 +117,12 @@ const std::vector<TLocalFolder::TEntry>& TLocalFolder::Entries() {
   // readdir works on its own descriptor so that fd_ stays usable for openat.
   int dup_fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dup_fd < 0)
-    throw std::system_error(errno, std::generic_category(), "cannot list " + FDisplayName);
+    throw std::system_error(errno, std::generic_category(), "cannot list " + GetDisplayName());
   DIR* d = fdopendir(dup_fd);
   if (!d) {
     int err = errno;
     close(dup_fd);
-    throw std::system_error(err, std::generic_category(), "cannot list " + FDisplayName);
+    throw std::system_error(err, std::generic_category(), "cannot list " + GetDisplayName());
   }
   errno = 0;
   while (dirent* e = readdir(d)) {
@@ -135,7 +134,7 @@ const std::vector<TLocalFolder::TEntry>& TLocalFolder::Entries() {
   int err = errno;
   closedir(d);
   if (err != 0)
-    throw std::system_error(err, std::generic_category(), "cannot list " + FDisplayName);
+    throw std::system_error(err, std::generic_category(), "cannot list " + GetDisplayName());
   return entries_;
 }
 
@@ -146,6 +145,7 @@ void TLocalFolder::EndWalk() {
   entries_.shrink_to_fit();
   entries_read_ = false;
   parent_.reset();
+  entry_name_ = std::string();
 }
 
 }  // namespace nrv

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_forms.h"
+
 #include "engine/folder.h"
 
 namespace nrv {
@@ -19,7 +21,7 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   TLocalFolder(const std::shared_ptr<TLocalFolder>& parent, const std::string& entry_name);
   ~TLocalFolder() override;
 
-  std::string GetDisplayName() const override { return FDisplayName; }
+  std::string GetDisplayName() const override { return platform::ToDisplayPath(FName); }
   std::string GetName() const override { return FName; }
   bool Exists() const override;
   bool IsEmpty() const override;
@@ -46,10 +48,9 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   bool walked_elsewhere = false;
 
  private:
-  std::string FDisplayName;
   std::string FName;
   std::shared_ptr<TLocalFolder> parent_;  // only while walking
-  std::string entry_name_;
+  std::string entry_name_;                // only while walking
   int fd_ = -1;
   dev_t dev_ = 0;
   ino_t ino_ = 0;

@@ -15,6 +15,7 @@
 #include "platform/file_tests.h"
 #include "platform/folder_classes.h"
 #include "platform/long_paths.h"
+#include "platform/mount_table.h"
 #include "platform/name_tests.h"
 #include "platform/path_forms.h"
 #include "platform/real_paths.h"
@@ -49,7 +50,25 @@ void TScannerLocal::Initialize() {
   FScanFolders.clear();
   walked_.clear();
   files_seen_.clear();
+  FindMountedFiles();
   RaiseDescriptorLimit();
+}
+
+void TScannerLocal::FindMountedFiles() {
+  mounted_files_.clear();
+  platform::RefreshMountTable();
+  const auto mounts = platform::CurrentMounts();
+  track_all_files_ = !mounts || mounts->empty();
+  if (track_all_files_) return;
+  for (const auto& m : *mounts) {
+    // Asking a network or user-space file system could wait for a server; files
+    // are mounted over files from local disks (containers' host files).
+    if (platform::IsNetworkFileSystem(m) || m.fs_type.rfind("fuse", 0) == 0) continue;
+    struct stat st {};
+    if (lstat(m.mount_point.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+      mounted_files_.emplace(st.st_dev, st.st_ino);
+    }
+  }
 }
 
 std::vector<IFolderPtr> TScannerLocal::ConvertFolder(const IFolderPtr& folder) {
@@ -202,12 +221,13 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
   const int dir_fd = local->Fd();
   for (const auto& e : local->Entries()) {
     if (e.type == DT_DIR) continue;
-    const std::string shown = local->GetDisplayName() + e.name;
+    // Only log lines name the file; most files never need the text.
+    auto shown = [&] { return local->GetDisplayName() + e.name; };
     struct stat st {};
     if (fstatat(dir_fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       // Gone since the listing, or not accessible: nothing to compare.
       AppLog().WriteLog("File skipped (cannot read its status: " +
-                            std::string(std::strerror(errno)) + "): " + shown,
+                            std::string(std::strerror(errno)) + "): " + shown(),
                         2);
       continue;
     }
@@ -218,21 +238,23 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
       struct stat target {};
       bool to_folder = fstatat(dir_fd, e.name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
       if (to_folder) {
-        AppLog().WriteLog("Folder skipped (symbolic link): " + shown + "/", 2);
+        AppLog().WriteLog("Folder skipped (symbolic link): " + shown() + "/", 2);
       } else {
-        AppLog().WriteLog("File skipped (symbolic link): " + shown, 3);
+        AppLog().WriteLog("File skipped (symbolic link): " + shown(), 3);
       }
       continue;
     }
     // A file with one name met a second time is the same file seen through a
     // bind mount: listing it twice would offer the only copy as its own
     // duplicate. Files with several names (hard links) are left to the settings.
-    if (st.st_nlink == 1 && !files_seen_.emplace(st.st_dev, st.st_ino).second) {
-      AppLog().WriteLog("File skipped (already scanned under another name): " + shown, 2);
+    if (st.st_nlink == 1 &&
+        (track_all_files_ || mounted_files_.count({st.st_dev, st.st_ino}) != 0) &&
+        !files_seen_.emplace(st.st_dev, st.st_ino).second) {
+      AppLog().WriteLog("File skipped (already scanned under another name): " + shown(), 2);
       continue;
     }
     if (!text::IsValidUtf8(e.name)) {
-      AppLog().WriteLog("File name is not valid UTF-8 (kept as it is): " + shown, 3);
+      AppLog().WriteLog("File name is not valid UTF-8 (kept as it is): " + shown(), 3);
     }
     TLocalEntryInfo info;
     info.name = e.name;

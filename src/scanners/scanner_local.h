@@ -134,8 +134,16 @@ class TScannerLocal : public IScanner {
 
   std::map<std::string, TLocalFolderPtr> FScanFolders;
   std::unordered_set<TInodeId, TInodeIdHash> walked_;
-  // Files with a single name listed so far in this scan (device, inode).
+  // A file with a single name can be met under a second name only where a file
+  // is mounted over another one (a bind mount of a file; a folder mounted
+  // twice is caught as a folder). These are the files mounted so, from the
+  // mount table at the start of the scan; all files count when the table could
+  // not be read.
+  std::unordered_set<TInodeId, TInodeIdHash> mounted_files_;
+  bool track_all_files_ = false;
+  // Of those, the ones listed so far in this scan (device, inode).
   std::unordered_set<TInodeId, TInodeIdHash> files_seen_;
+  void FindMountedFiles();
 };
 
 // The local item behind an item reference, or null for another kind.

@@ -46,7 +46,7 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
     for (auto* f : g) {
       auto* s = static_cast<TFileSHA256*>(f);
       s->EnsureShortHash(engine);
-      if (s->ShortDigest().state == TDigest::kValue) sorted.push_back(s);
+      if (s->ShortDigest().state == TShortDigest::kValue) sorted.push_back(s);
     }
     auto less = [](const TFileSHA256* a, const TFileSHA256* b) {
       return a->ShortDigest().bytes < b->ShortDigest().bytes;
@@ -104,7 +104,7 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   for (const auto& g : groups) {
     for (auto* f : g) {
       auto* s = static_cast<TFileSHA256*>(f);
-      if (s->ShortDigest().state == TDigest::kOwnPath ||
+      if (s->ShortDigest().state == TShortDigest::kOwnPath ||
           s->FullDigest().state == TDigest::kOwnPath) {
         s->SetUnreadable();
       }

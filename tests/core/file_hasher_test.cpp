@@ -71,7 +71,7 @@ TEST_F(FileHasherTest, KnownDigests) {
     THashResult whole = Sha256OfFile(path, {});
     for (const THashResult& r : {first, whole}) {
       EXPECT_TRUE(r.ok) << r.error;
-      EXPECT_EQ(r.digest, c.digest);
+      EXPECT_EQ(r.Hex(), c.digest);
       EXPECT_EQ(r.bytes_read, static_cast<int64_t>(c.content.size()));
       EXPECT_FALSE(r.stopped);
     }
@@ -85,14 +85,14 @@ TEST_F(FileHasherTest, FirstBlockCoversOnlyTheFirst4096Bytes) {
   THashResult first = Sha256OfFirstBlock(path);
   ASSERT_TRUE(first.ok) << first.error;
   EXPECT_EQ(first.bytes_read, 4096);
-  EXPECT_EQ(first.digest, OneShotSha256(bytes.substr(0, 4096)));
+  EXPECT_EQ(first.Hex(), OneShotSha256(bytes.substr(0, 4096)));
   EXPECT_EQ(first.size, 4097);
   THashResult whole = Sha256OfFile(path, {});
-  EXPECT_EQ(whole.digest, OneShotSha256(bytes));
-  EXPECT_NE(whole.digest, first.digest);
+  EXPECT_EQ(whole.Hex(), OneShotSha256(bytes));
+  EXPECT_NE(whole.Hex(), first.Hex());
 }
 
-// Sizes around the 4 MiB block: an exact multiple ends on an empty read, the
+// Sizes around the hash block: an exact multiple ends on an empty read, the
 // others on a short one.
 TEST_F(FileHasherTest, WholeFileEqualsOneShotDigest) {
   for (size_t size : {kHashBlockSize, kHashBlockSize + 1, 2 * kHashBlockSize + 123}) {
@@ -103,7 +103,7 @@ TEST_F(FileHasherTest, WholeFileEqualsOneShotDigest) {
     THashResult r = Sha256OfFile(
         path, [] { return false; }, [&](int64_t n) { progress.push_back(n); });
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.digest, OneShotSha256(bytes));
+    EXPECT_EQ(r.Hex(), OneShotSha256(bytes));
     EXPECT_EQ(r.bytes_read, static_cast<int64_t>(size));
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), static_cast<int64_t>(size));
@@ -119,12 +119,12 @@ TEST_F(FileHasherTest, StopEndsReadingWithoutDigest) {
   THashResult r = Sha256OfFile(path, [&] { return ++asked > 1; });
   EXPECT_TRUE(r.stopped);
   EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(r.digest.empty());
+  EXPECT_TRUE(r.Hex().empty());
   EXPECT_EQ(r.bytes_read, static_cast<int64_t>(kHashBlockSize));
 
   THashResult at_once = Sha256OfFile(path, [] { return true; });
   EXPECT_TRUE(at_once.stopped);
-  EXPECT_TRUE(at_once.digest.empty());
+  EXPECT_TRUE(at_once.Hex().empty());
   EXPECT_EQ(at_once.bytes_read, 0);
 }
 
@@ -146,7 +146,7 @@ TEST_F(FileHasherTest, RefusesWhatIsNotAReadableRegularFile) {
     for (const THashResult& r : {first, whole}) {
       EXPECT_FALSE(r.ok);
       EXPECT_FALSE(r.stopped);
-      EXPECT_TRUE(r.digest.empty());
+      EXPECT_TRUE(r.Hex().empty());
       EXPECT_FALSE(r.error.empty());
     }
   }

@@ -1,14 +1,8 @@
 #include "scanners/audio/music_tags.h"
 
-#include <taglib/fileref.h>
-#include <taglib/tag.h>
-#include <taglib/tfilestream.h>
-#include <taglib/tstring.h>
-
-#include <unistd.h>
-
 #include <cmath>
 
+#include "scanners/audio/audio_backend.h"
 #include "services/code_utils.h"
 
 namespace nrv::audio {
@@ -26,10 +20,6 @@ void TMusicTagsInfo::ClearTags() {
 
 namespace {
 
-std::string Utf8(const TagLib::String& s) {
-  return Utf8ToText(s.to8Bit(true));
-}
-
 std::string Number(unsigned n) {
   return n == 0 ? std::string() : std::to_string(n);
 }
@@ -37,20 +27,17 @@ std::string Number(unsigned n) {
 }  // namespace
 
 void ReadTextTags(int fd, TMusicTagsInfo& tags) {
-  // The stream closes what it is given.
-  const int own = ::dup(fd);
-  if (own < 0) return;
-  TagLib::FileStream stream(own, true);
-  if (!stream.isOpen()) return;
-  TagLib::FileRef file(&stream, false);
-  if (file.isNull() || !file.tag()) return;
-  const TagLib::Tag* tag = file.tag();
-  tags.FTitle = Utf8(tag->title());
-  tags.FArtist = Utf8(tag->artist());
-  tags.FAlbum = Utf8(tag->album());
-  tags.FGenre = Utf8(tag->genre());
-  tags.FTrack = Number(tag->track());
-  tags.FYear = Number(tag->year());
+  std::string why;
+  const TAudioBackend* backend = AudioBackend(why);
+  if (!backend) return;  // the analysis of the same file reports why
+  TRawTags raw;
+  backend->read_tags(fd, raw);
+  tags.FTitle = Utf8ToText(raw.title);
+  tags.FArtist = Utf8ToText(raw.artist);
+  tags.FAlbum = Utf8ToText(raw.album);
+  tags.FGenre = Utf8ToText(raw.genre);
+  tags.FTrack = Number(raw.track);
+  tags.FYear = Number(raw.year);
 }
 
 void SetStreamTags(const TAudioAnalysis& analysis, TMusicTagsInfo& tags) {

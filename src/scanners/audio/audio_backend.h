@@ -1,0 +1,32 @@
+#pragma once
+// The entry points of the audio module (FFmpeg, FFTW, TagLib), loaded when the
+// music mode first reads a file; see platform/modules.h.
+#include <functional>
+#include <string>
+
+#include "scanners/audio/audio_analysis.h"
+
+namespace nrv::audio {
+
+// Tags as TagLib gives them: UTF-8 that may still hold bytes of no character.
+struct TRawTags {
+  std::string title, artist, album, genre;
+  unsigned track = 0, year = 0;
+};
+
+struct TAudioBackend {
+  TAudioAnalysis (*analyze)(const std::string& path, bool want_fingerprint,
+                            const std::function<bool()>& stop, const TExpectedFile& expect,
+                            const std::function<void(int fd)>& with_file);
+  // Leaves `tags` as it is when the file has none TagLib knows.
+  void (*read_tags)(int fd, TRawTags& tags);
+};
+
+// The loaded module's table; nullptr (with the reason in `why`) when it cannot
+// be loaded.
+const TAudioBackend* AudioBackend(std::string& why);
+
+inline constexpr char kAudioModule[] = "norvalis_audio";
+inline constexpr int kAudioBackendVersion = 1;
+
+}  // namespace nrv::audio
