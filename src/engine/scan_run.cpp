@@ -183,6 +183,9 @@ bool TScanEngine::AddFile(const IFileInfoPtr& file) {
   UpdateProgress([&](TScanProgressInfo& p) { ++p.TotalFiles; });
   RefreshElapsed();
   file->SetIndex(static_cast<int32_t>(FFiles.size()));
+  // Grown by half rather than doubled: while the list moves, old and new copies
+  // are both held, and at a million files that peak is what counts.
+  if (FFiles.size() == FFiles.capacity()) FFiles.reserve(FFiles.size() + FFiles.size() / 2 + 1024);
   FFiles.push_back(file);
   return false;
 }

@@ -12,13 +12,16 @@ class TLocalFile;
 // equal size and, when the options ask for it, equal base name and extension
 // (letter case ignored). Only sets of two or more; each set in list order.
 std::vector<std::vector<TLocalFile*>> CandidateGroups(const std::vector<IFileInfoPtr>& files,
-                                                     const TScanConfig& cfg);
+                                                      const TScanConfig& cfg);
 
 // The number of reader threads for a set of items (by the device of the first).
 unsigned ReaderThreadsForItems(const std::vector<TLocalFile*>& items);
 
 // Puts the items in the order their device serves best: by inode, which on most
-// Linux file systems follows the order of the data on the disk.
-void SortForReading(std::vector<TLocalFile*>& items);
+// Linux file systems roughly follows the order of the data on the disk. With
+// `physical`, files on a rotating disk are ordered by where their data starts
+// (one FIEMAP request each, worth it before reading whole files, not before
+// reading a first block); files whose file system does not tell follow by inode.
+void SortForReading(std::vector<TLocalFile*>& items, bool physical = false);
 
 }  // namespace nrv

@@ -147,6 +147,7 @@ THashResult Sha256OfFirstBlock(const std::string& path, size_t block) {
     return result;
   }
   result.bytes_read = n;
+  result.from_disk = reader.ReadFromDisk();
   TSha256 sha;
   sha.Update(buffer, static_cast<size_t>(n));
   Finish(sha, result);

@@ -20,7 +20,7 @@ inline constexpr char kEmptySha256[] =
 // The first-block digest covers this many bytes; whole files are read in blocks
 // of kHashBlockSize.
 inline constexpr size_t kFirstBlockSize = 4096;
-inline constexpr size_t kHashBlockSize = 1048576;
+inline constexpr size_t kHashBlockSize = 262144;
 
 using TSha256Bytes = std::array<uint8_t, 32>;
 
@@ -41,6 +41,8 @@ struct THashResult {
   // or the bytes read did not match the size; the digest may mix old and new
   // content and should not be cached.
   bool changed = false;
+  // Some of the bytes had to come from the disk rather than from memory.
+  bool from_disk = false;
 
   // The digest as 64 lower-case hexadecimal digits; empty when not ok.
   std::string Hex() const;

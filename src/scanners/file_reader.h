@@ -44,6 +44,8 @@ class TFileReader {
   ino_t Inode() const { return inode_; }
   // The inode's change time when opened.
   TDateTime Changed() const { return changed_; }
+  // Some of what was read had to come from the disk (was not in memory).
+  bool ReadFromDisk() const { return disk_from_ >= 0; }
   // Size and modification time now; false when the file cannot be asked.
   bool CurrentState(int64_t& size, TDateTime& modified) const;
 

@@ -98,12 +98,14 @@ std::string TFileSHA256::GetFullHash(const TScanEngine& engine) {
   return Text(full_);
 }
 
-void TFileSHA256::EnsureShortHash(const TScanEngine& engine) {
-  if (short_.state != TShortDigest::kNone) return;
+bool TFileSHA256::EnsureShortHash(const TScanEngine& engine) {
+  if (short_.state != TShortDigest::kNone) return false;
   // Of a file no longer than the first block, this is the whole file's digest.
   TDigest digest;
+  bool from_disk = false;
   if (GetSize() > 0) {
     THashResult r = Sha256OfFirstBlock(GetFullName());
+    from_disk = r.from_disk;
     if (!r.ok) {
       LogHashError(*this, r.error);
       SetOwnPath(digest);
@@ -118,7 +120,7 @@ void TFileSHA256::EnsureShortHash(const TScanEngine& engine) {
   }
   if (engine.StopRequested()) {
     SetOwnPath(short_);
-    return;
+    return from_disk;
   }
   short_.SetPrefixOf(digest);
   SetAnalyzed(std::max<int64_t>(GetAnalyzed(), std::min<int64_t>(GetSize(), kFirstBlockSize)));
@@ -126,6 +128,7 @@ void TFileSHA256::EnsureShortHash(const TScanEngine& engine) {
     full_ = digest;
     SetAnalyzed(GetSize());
   }
+  return from_disk;
 }
 
 void TFileSHA256::EnsureFullHash(const TScanEngine& engine) {

@@ -54,8 +54,9 @@ class TFileSHA256 : public TLocalFile {
   // The digests as text: 64 lower-case hexadecimal digits, or the path.
   std::string GetShortHash(const TScanEngine& engine);
   std::string GetFullHash(const TScanEngine& engine);
-  // Compute the digests when not yet known.
-  void EnsureShortHash(const TScanEngine& engine);
+  // Compute the digests when not yet known. EnsureShortHash tells whether its
+  // block had to come from the disk (not from memory).
+  bool EnsureShortHash(const TScanEngine& engine);
   void EnsureFullHash(const TScanEngine& engine);
   // Reads the whole file for its digest, without the cache. Returns true when
   // the digest belongs in the cache: read completely from the file the scan

@@ -195,13 +195,14 @@ std::vector<IFolderPtr> TScannerLocal::GetFolders(const IFolderPtr& folder) {
     }
     if (!is_dir) continue;
     const std::string path = local->GetName() + e.name + "/";
+    // A folder the user named is reused; the others are reached from their
+    // parent only, once per scan, and are not kept in the table (a folder met
+    // again under another name is caught by its identity in BeginWalk).
     auto it = FScanFolders.find(path);
     if (it != FScanFolders.end()) {
       result.push_back(it->second);
     } else {
-      auto sub = std::make_shared<TLocalFolder>(local, e.name);
-      FScanFolders.emplace(path, sub);
-      result.push_back(sub);
+      result.push_back(std::make_shared<TLocalFolder>(local, e.name));
     }
   }
   return result;

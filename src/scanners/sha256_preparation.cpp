@@ -1,6 +1,7 @@
 // The parallel stage before the checksum comparison: what the comparison would
 // compute lazily, one file at a time, is computed here by a pool of readers.
 #include <algorithm>
+#include <atomic>
 
 #include "engine/app_data.h"
 #include "engine/scan_engine.h"
@@ -27,11 +28,12 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   std::vector<TLocalFile*> first;
   for (const auto& g : groups) first.insert(first.end(), g.begin(), g.end());
   SortForReading(first);
+  std::atomic<size_t> from_disk{0};
   ParallelFor(first.size(), ReaderThreadsForItems(first), [&](size_t i) {
     if (progress.StopRequested()) return;
     auto* f = static_cast<TFileSHA256*>(first[i]);
     if (f->HasShortHash()) return;
-    f->EnsureShortHash(engine);
+    if (f->EnsureShortHash(engine)) from_disk.fetch_add(1, std::memory_order_relaxed);
     progress.AddProcessed(f->GetAnalyzed(), f->GetName());
   });
   if (progress.StopRequested()) return;
@@ -81,7 +83,9 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
     }
   }
   std::vector<TLocalFile*> order(whole.begin(), whole.end());
-  SortForReading(order);
+  // Where the first blocks were all in memory the whole files most likely are
+  // too, and asking where their data lies would only cost time.
+  SortForReading(order, /*physical=*/from_disk.load() > 0);
   std::vector<char> store(order.size(), 0);
   ParallelFor(order.size(), ReaderThreadsForItems(order), [&](size_t i) {
     if (progress.StopRequested()) return;
