@@ -51,25 +51,29 @@ unsigned ReaderThreadsForItems(const std::vector<TLocalFile*>& items) {
 }
 
 void SortForReading(std::vector<TLocalFile*>& items, bool physical) {
-  struct TKey {
-    dev_t device;
-    uint64_t offset;  // the data's place on a rotating disk; the largest value elsewhere
-    ino_t inode;
-    TLocalFile* item;
+  auto by_inode = [](const TLocalFile* a, const TLocalFile* b) {
+    return std::make_pair(a->Device(), a->Inode()) < std::make_pair(b->Device(), b->Inode());
   };
-  std::vector<TKey> keys;
-  keys.reserve(items.size());
+  if (!physical) {
+    std::sort(items.begin(), items.end(), by_inode);
+    return;
+  }
+  // The data's place on a rotating disk; the largest value where it is unknown.
+  std::vector<std::pair<uint64_t, TLocalFile*>> keyed;
+  keyed.reserve(items.size());
   for (auto* f : items) {
     uint64_t offset = UINT64_MAX;
-    if (physical && platform::DiskLockFor(f->Device())) {
+    if (platform::DiskLockFor(f->Device())) {
       offset = platform::FirstExtentOffset(f->GetFullName()).value_or(UINT64_MAX);
     }
-    keys.push_back({f->Device(), offset, f->Inode(), f});
+    keyed.emplace_back(offset, f);
   }
-  std::sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) {
-    return std::tie(a.device, a.offset, a.inode) < std::tie(b.device, b.offset, b.inode);
+  std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    if (a.second->Device() != b.second->Device()) return a.second->Device() < b.second->Device();
+    if (a.first != b.first) return a.first < b.first;
+    return by_inode(a.second, b.second);
   });
-  for (size_t i = 0; i < keys.size(); ++i) items[i] = keys[i].item;
+  for (size_t i = 0; i < keyed.size(); ++i) items[i] = keyed[i].second;
 }
 
 }  // namespace nrv

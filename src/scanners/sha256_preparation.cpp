@@ -26,6 +26,9 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
 
   // First blocks of every candidate.
   std::vector<TLocalFile*> first;
+  size_t candidates = 0;
+  for (const auto& g : groups) candidates += g.size();
+  first.reserve(candidates);
   for (const auto& g : groups) first.insert(first.end(), g.begin(), g.end());
   SortForReading(first);
   std::atomic<size_t> from_disk{0};
@@ -36,6 +39,7 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
     if (f->EnsureShortHash(engine)) from_disk.fetch_add(1, std::memory_order_relaxed);
     progress.AddProcessed(f->GetAnalyzed(), f->GetName());
   });
+  std::vector<TLocalFile*>().swap(first);
   if (progress.StopRequested()) return;
 
   // Whole files only where the first blocks agree with another file's.
