@@ -254,7 +254,7 @@ void TScannerBBB::PrepareComparison(const std::vector<IFileInfoPtr>& files,
   });
   const unsigned threads = ReaderThreadsForItems(firsts);
   const size_t open_budget = OpenFilesPerThread(threads);
-  ParallelFor(order.size(), threads, [&](size_t k) {
+  ParallelRead(order.size(), threads, [&](size_t k) {
     if (progress.StopRequested()) return;
     const auto& g = groups[order[k]];
     std::vector<TReading> readings;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/device_kind.h"
+#include "platform/folder_fds.h"
 #include "platform/long_paths.h"
 
 #include <fcntl.h>
@@ -28,12 +29,12 @@ int OpenNoFollow(const std::string& path) {
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   int fd;
   do {
-    fd = platform::OpenPath(path, kFlags | O_NOATIME);
+    fd = platform::OpenReading(path, kFlags | O_NOATIME);
   } while (fd < 0 && errno == EINTR);
   // O_NOATIME is only allowed on our own files (or with CAP_FOWNER).
   if (fd < 0 && errno == EPERM) {
     do {
-      fd = platform::OpenPath(path, kFlags);
+      fd = platform::OpenReading(path, kFlags);
     } while (fd < 0 && errno == EINTR);
   }
   return fd;

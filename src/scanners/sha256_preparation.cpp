@@ -32,7 +32,7 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   for (const auto& g : groups) first.insert(first.end(), g.begin(), g.end());
   SortForReading(first);
   std::atomic<size_t> from_disk{0};
-  ParallelFor(first.size(), ReaderThreadsForItems(first), [&](size_t i) {
+  ParallelRead(first.size(), ReaderThreadsForItems(first), [&](size_t i) {
     if (progress.StopRequested()) return;
     auto* f = static_cast<TFileSHA256*>(first[i]);
     if (f->HasShortHash()) return;
@@ -91,7 +91,7 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   // too, and asking where their data lies would only cost time.
   SortForReading(order, /*physical=*/from_disk.load() > 0);
   std::vector<char> store(order.size(), 0);
-  ParallelFor(order.size(), ReaderThreadsForItems(order), [&](size_t i) {
+  ParallelRead(order.size(), ReaderThreadsForItems(order), [&](size_t i) {
     if (progress.StopRequested()) return;
     auto* f = static_cast<TFileSHA256*>(order[i]);
     store[i] = f->ComputeFullHash(engine) ? 1 : 0;
