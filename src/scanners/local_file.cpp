@@ -13,19 +13,23 @@ namespace nrv {
 
 TLocalFile::TLocalFile(TLocalFolderPtr folder, const TLocalEntryInfo& entry)
     : folder_(std::move(folder)),
-      FName(entry.name),
       FSize(entry.size),
       FModified(entry.modified),
       changed_(entry.changed),
       device_(entry.device),
       inode_(entry.inode),
-      mode_(entry.mode),
-      links_(static_cast<uint32_t>(std::min<nlink_t>(entry.links, UINT32_MAX))) {}
+      mode_(static_cast<uint16_t>(entry.mode)),
+      links_(static_cast<uint16_t>(std::min<nlink_t>(entry.links, UINT16_MAX))) {
+  const std::string_view kept = folder_->KeepName(entry.name);
+  name_ = kept.data();
+  name_length_ = static_cast<uint32_t>(kept.size());
+}
 
 std::string TLocalFile::GetBaseName() const {
-  std::string ext = platform::ExtractFileExt(FName);
-  std::string base = FName.substr(0, FName.size() - ext.size());
-  return base.empty() ? FName : base;
+  const std::string name(Name());
+  std::string ext = platform::ExtractFileExt(name);
+  std::string base = name.substr(0, name.size() - ext.size());
+  return base.empty() ? name : base;
 }
 
 std::string TLocalFile::GetDisplayPath() const {
@@ -38,8 +42,9 @@ std::string TLocalFile::GetDrive() const {
 }
 
 std::string TLocalFile::GetFileType() const {
-  std::string ext = platform::ExtractFileExt(FName);
-  return ext.empty() ? FName : ext;
+  const std::string name(Name());
+  std::string ext = platform::ExtractFileExt(name);
+  return ext.empty() ? name : ext;
 }
 
 TFileIdentity TFileIdentity::Of(const struct stat& st) {

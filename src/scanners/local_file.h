@@ -41,13 +41,13 @@ class TLocalFile : public TBaseFileInfo {
  public:
   TLocalFile(TLocalFolderPtr folder, const TLocalEntryInfo& entry);
 
-  std::string GetName() const override { return FName; }
+  std::string GetName() const override { return std::string(Name()); }
   std::string GetBaseName() const override;
   std::string GetDisplayPath() const override;
   std::string GetDrive() const override;
   std::string GetFileType() const override;
-  std::string GetFullName() const override { return GetPath() + FName; }
-  std::string GetDisplayName() const override { return GetDisplayPath() + FName; }
+  std::string GetFullName() const override { return GetPath().append(Name()); }
+  std::string GetDisplayName() const override { return GetDisplayPath().append(Name()); }
   int64_t GetSize() const override { return FSize; }
   TDateTime GetModified() const override { return FModified; }
   // A file (not a folder, not a symbolic link) stands at the path. A link left
@@ -65,6 +65,8 @@ class TLocalFile : public TBaseFileInfo {
   std::string GetPath() const { return folder_->GetName(); }
   const TLocalFolderPtr& Folder() const { return folder_; }
   mode_t Mode() const { return mode_; }
+  // The name within its folder (kept by the folder).
+  std::string_view Name() const { return {name_, name_length_}; }
   nlink_t Links() const { return links_; }
   dev_t Device() const { return device_; }
   ino_t Inode() const { return inode_; }
@@ -82,14 +84,15 @@ class TLocalFile : public TBaseFileInfo {
 
  private:
   TLocalFolderPtr folder_;
-  std::string FName;
+  const char* name_;
   int64_t FSize;
   TDateTime FModified;
   TDateTime changed_;
   dev_t device_;
   ino_t inode_;
-  mode_t mode_;
-  uint32_t links_;  // saturates: only "one" or "more than one" matters
+  uint16_t mode_;   // the file type and permission bits fit in 16 bits
+  uint16_t links_;  // saturates: only "one" or "more than one" matters
+  uint32_t name_length_;
   bool unreadable_ = false;
 };
 

@@ -1,5 +1,8 @@
 #include "scanners/local_folder.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,6 +149,41 @@ void TLocalFolder::EndWalk() {
   entries_read_ = false;
   parent_.reset();
   entry_name_ = std::string();
+}
+
+namespace {
+
+// Items are made by one thread at a time, but a saved scan may be read while an
+// old result is still shown: one lock for all folders costs nothing.
+std::mutex& NamesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+void TLocalFolder::ReserveNames(size_t bytes) {
+  std::lock_guard lock(NamesMutex());
+  if (name_block_used_ + bytes <= name_block_size_) return;
+  name_block_size_ = bytes;
+  name_blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+  name_block_used_ = 0;
+}
+
+std::string_view TLocalFolder::KeepName(std::string_view name) {
+  std::lock_guard lock(NamesMutex());
+  if (name_block_used_ + name.size() > name_block_size_) {
+    // Without a reservation, blocks double from a small start: most folders
+    // hold a few files.
+    name_block_size_ =
+        std::max<size_t>({name.size(), std::min<size_t>(name_block_size_ * 2, 4096), 64});
+    name_blocks_.push_back(std::make_unique_for_overwrite<char[]>(name_block_size_));
+    name_block_used_ = 0;
+  }
+  char* at = name_blocks_.back().get() + name_block_used_;
+  std::copy(name.begin(), name.end(), at);
+  name_block_used_ += name.size();
+  return {at, name.size()};
 }
 
 }  // namespace nrv

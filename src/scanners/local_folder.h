@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/path_forms.h"
@@ -47,6 +48,13 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   // Set when the same folder was met before under another name in this scan.
   bool walked_elsewhere = false;
 
+  // Keeps a copy of the name of one of this folder's files for as long as the
+  // folder lives: the names of a folder's items lie together in a few blocks
+  // instead of one allocation (or one string object) per item.
+  std::string_view KeepName(std::string_view name);
+  // Room for `bytes` of names in one block, when the walk knows them in advance.
+  void ReserveNames(size_t bytes);
+
  private:
   std::string FName;
   std::shared_ptr<TLocalFolder> parent_;  // only while walking
@@ -56,6 +64,9 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   ino_t ino_ = 0;
   bool entries_read_ = false;
   std::vector<TEntry> entries_;
+  std::vector<std::unique_ptr<char[]>> name_blocks_;
+  size_t name_block_size_ = 0;
+  size_t name_block_used_ = 0;
 };
 
 using TLocalFolderPtr = std::shared_ptr<TLocalFolder>;

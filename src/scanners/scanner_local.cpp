@@ -220,6 +220,9 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
     ~TEnd() { f->EndWalk(); }
   } end{local.get()};
   const int dir_fd = local->Fd();
+  size_t name_bytes = 0;
+  for (const auto& e : local->Entries()) name_bytes += e.type == DT_DIR ? 0 : e.name.size();
+  local->ReserveNames(name_bytes);
   for (const auto& e : local->Entries()) {
     if (e.type == DT_DIR) continue;
     // Only log lines name the file; most files never need the text.
