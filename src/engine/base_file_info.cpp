@@ -1,12 +1,84 @@
 #include "engine/base_file_info.h"
 
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
 #include "engine/group.h"
 
 namespace nrv {
 
-TBaseFileInfo::~TBaseFileInfo() = default;
+namespace {
 
-int32_t TBaseFileInfo::GetGroupNo() const { return group_ ? group_->GroupNo() : 0; }
+struct TActionNotes {
+  std::string dest_location;
+  std::string removed_content;
+};
+
+// Actions note on a few items, from their own thread, while the window reads
+// the notes: one table under one lock.
+struct TNotesTable {
+  std::mutex mutex;
+  std::unordered_map<const TBaseFileInfo*, TActionNotes> notes;
+  // The table's size, read without the lock: most scans never note anything,
+  // and their items then pay no lock when they are destroyed or shown.
+  std::atomic<size_t> count{0};
+};
+
+TNotesTable& Notes() {
+  // Never destroyed: items may outlive the table's static storage at exit.
+  static auto* table = new TNotesTable;
+  return *table;
+}
+
+}  // namespace
+
+TBaseFileInfo::~TBaseFileInfo() {
+  auto& t = Notes();
+  if (t.count.load() == 0) return;
+  std::lock_guard lock(t.mutex);
+  t.notes.erase(this);
+  t.count = t.notes.size();
+}
+
+std::string TBaseFileInfo::GetDestLocation() const {
+  auto& t = Notes();
+  if (t.count.load() == 0) return {};
+  std::lock_guard lock(t.mutex);
+  auto it = t.notes.find(this);
+  return it == t.notes.end() ? std::string() : it->second.dest_location;
+}
+
+std::string TBaseFileInfo::GetRemovedContent() const {
+  auto& t = Notes();
+  if (t.count.load() == 0) return {};
+  std::lock_guard lock(t.mutex);
+  auto it = t.notes.find(this);
+  return it == t.notes.end() ? std::string() : it->second.removed_content;
+}
+
+void TBaseFileInfo::SetDestLocation(const std::string& value) {
+  Note(&TActionNotes::dest_location, value);
+}
+
+void TBaseFileInfo::SetRemovedContent(const std::string& digest) {
+  Note(&TActionNotes::removed_content, digest);
+}
+
+template <class TField>
+void TBaseFileInfo::Note(TField field, const std::string& value) {
+  auto& t = Notes();
+  if (value.empty() && t.count.load() == 0) return;
+  std::lock_guard lock(t.mutex);
+  TActionNotes& n = t.notes[this];
+  n.*field = value;
+  if (n.dest_location.empty() && n.removed_content.empty()) t.notes.erase(this);
+  t.count = t.notes.size();
+}
+
+int32_t TBaseFileInfo::GetGroupNo() const {
+  return group_ ? group_->GroupNo() : 0;
+}
 
 std::string TBaseFileInfo::GetDestFolder() const {
   const std::string dest = GetDestLocation();

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "engine/file_info.h"
 
@@ -21,13 +22,9 @@ class TBaseFileInfo : public IFileInfo {
   bool IsRemoved() const override { return removed_; }
   int64_t GetAnalyzed() const override { return analyzed_; }
   int32_t GetIndex() const override { return index_; }
-  std::string GetDestLocation() const override {
-    return notes_ ? notes_->dest_location : std::string();
-  }
+  std::string GetDestLocation() const override;
   std::string GetDestFolder() const override;
-  std::string GetRemovedContent() const override {
-    return notes_ ? notes_->removed_content : std::string();
-  }
+  std::string GetRemovedContent() const override;
   // The standard attributes: group, name, path, size and modification time.
   TAttributeValue GetAttributeValue(TSupportedAttribute attr) const override;
 
@@ -38,35 +35,23 @@ class TBaseFileInfo : public IFileInfo {
   void SetRemoved(bool value) override { removed_ = value; }
   void SetAnalyzed(int64_t value) override { analyzed_ = value; }
   void SetIndex(int32_t value) override { index_ = value; }
-  void SetDestLocation(const std::string& value) override {
-    Note(&TActionNotes::dest_location, value);
-  }
-  void SetRemovedContent(const std::string& digest) override {
-    Note(&TActionNotes::removed_content, digest);
-  }
+  void SetDestLocation(const std::string& value) override;
+  void SetRemovedContent(const std::string& digest) override;
 
  private:
+  template <class TField>
+  void Note(TField field, const std::string& value);
+
   TGroup* group_ = nullptr;
-  // Set only by actions; most items never have any, so they cost one pointer.
-  struct TActionNotes {
-    std::string dest_location;
-    std::string removed_content;
-  };
-  void Note(std::string TActionNotes::*field, const std::string& value) {
-    if (!notes_) {
-      if (value.empty()) return;
-      notes_ = std::make_unique<TActionNotes>();
-    }
-    (*notes_).*field = value;
-    if (notes_->dest_location.empty() && notes_->removed_content.empty()) notes_.reset();
-  }
-  std::unique_ptr<TActionNotes> notes_;
   int64_t analyzed_ = 0;
   int32_t index_ = 0;
   bool checked_ = false;
   bool visible_ = false;
   bool resolved_ = false;
   bool removed_ = false;
+  // The destination of the last action and the digest of what it removed are
+  // set only by actions, on few items: they are kept in a table beside the
+  // items (base_file_info.cpp) rather than in every item.
 };
 
 }  // namespace nrv
