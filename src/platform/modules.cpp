@@ -31,7 +31,9 @@ std::string ProgramFolder() {
 
 std::vector<std::string> Folders() {
   std::vector<std::string> out;
-  if (const char* env = std::getenv("NORVALIS_MODULE_DIR"); env && *env) out.push_back(env);
+  // A folder named by the user is the only place: a test or a second build must
+  // not quietly get the modules of another.
+  if (const char* env = std::getenv("NORVALIS_MODULE_DIR"); env && *env) return {env};
   if (const auto program = ProgramFolder(); !program.empty()) {
     out.push_back(program + "/../lib/norvalis");
   }

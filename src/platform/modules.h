@@ -15,8 +15,8 @@ namespace nrv::platform {
 // The table of the module `name` (file lib<name>.so) when its version is
 // `version`; loaded once per process and never unloaded. nullptr when it cannot
 // be loaded, with the reason in `why`. The module is looked for in the folder
-// named by NORVALIS_MODULE_DIR, then beside the installed program
-// (<prefix>/lib/norvalis), then in the build tree.
+// named by NORVALIS_MODULE_DIR when that is set (and nowhere else), otherwise
+// beside the installed program (<prefix>/lib/norvalis), then in the build tree.
 const void* ModuleTable(const std::string& name, int version, std::string& why);
 
 }  // namespace nrv::platform

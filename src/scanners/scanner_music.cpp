@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/scan_engine.h"
+#include "scanners/audio/audio_analysis.h"
 #include "scanners/comparison_steps.h"
 #include "scanners/file_music.h"
 #include "services/text.h"
@@ -79,6 +80,11 @@ int TScannerMusic::CompareByRule(TFileMusic& l, TFileMusic& r) {
   if (a.empty() && b.empty()) return l.GetFullName() < r.GetFullName() ? -1 : 1;
   if (a == b) return 0;
   return a < b ? -1 : 1;
+}
+
+std::string TScannerMusic::ScanConfigProblem(const TScanConfig& /*config*/) {
+  const std::string why = audio::AudioModuleProblem();
+  return why.empty() ? std::string() : "Music files cannot be read: " + why + ".";
 }
 
 TSettingsInfo TScannerMusic::GetSettingsInfo() {

@@ -20,6 +20,9 @@ class TScannerMusic : public TScannerLocal, public IComparisonPreparer {
   // preparation saw, the music rule itself (with what the files already know).
   int CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) override;
   TSettingsInfo GetSettingsInfo() override;
+  // Without the decoding module every file would be skipped: the scan does not
+  // start and says why.
+  std::string ScanConfigProblem(const TScanConfig& config) override;
   TScannerFeatures SupportedFeatures() override;
   std::vector<TSupportedAttribute> SupportedAttributes() override;
   // Digests of the files that share a size, then every file opened once on

@@ -2,6 +2,8 @@
 // use: a scan of plain files must never map them, a music scan must.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -51,6 +53,41 @@ TEST(CliModules, LargeLibrariesAreLoadedOnlyByTheModesThatNeedThem) {
     EXPECT_EQ(loaded.find("libavcodec") != std::string::npos, c.audio);
     EXPECT_EQ(loaded.find("libgmime"), std::string::npos);
     EXPECT_EQ(loaded.find("libgsf"), std::string::npos);
+  }
+}
+
+// Without its module a mode would skip every file and end with "nothing found",
+// which reads as success: the scan must not start, and must say what is missing.
+TEST(CliModules, AModeWhoseModuleIsMissingRefusesToScan) {
+  TTempDir dir;
+  const std::string tree = dir.Path() + "/tree", empty = dir.Path() + "/no-modules";
+  ASSERT_EQ(std::system(("mkdir -p '" + tree + "/cur' '" + tree + "/new' '" + tree + "/tmp' '" +
+                         empty + "'")
+                            .c_str()),
+            0);
+  ASSERT_EQ(EncodeAudio(tree + "/a.flac", Silence(1.0), "flac"), "");
+  ASSERT_EQ(std::system(("cp '" + tree + "/a.flac' '" + tree + "/b.flac'").c_str()), 0);
+  struct Case {
+    const char* mode;
+    int rc;
+    const char* said;
+  } cases[] = {
+      {"music", 2, "Music files cannot be read: module norvalis_audio could not be loaded"},
+      {"mail", 2, "Mails cannot be read: module norvalis_mail could not be loaded"},
+      {"sha256", 0, "1 groups"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string err = dir.Path() + "/stderr";
+    const std::string cmd = "NORVALIS_MODULE_DIR='" + empty + "' " +
+                            std::string(NORVALIS_CLI_PATH) + " scan --no-cache --mode " + c.mode +
+                            " '" + tree + "' >/dev/null 2>'" + err + "'";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), c.rc);
+    std::ifstream in(err);
+    std::ostringstream said;
+    said << in.rdbuf();
+    EXPECT_NE(said.str().find(c.said), std::string::npos) << said.str();
   }
 }
 

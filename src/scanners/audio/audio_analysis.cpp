@@ -10,6 +10,11 @@ const TAudioBackend* AudioBackend(std::string& why) {
       platform::ModuleTable(kAudioModule, kAudioBackendVersion, why));
 }
 
+std::string AudioModuleProblem() {
+  std::string why;
+  return AudioBackend(why) ? std::string() : why;
+}
+
 TAudioAnalysis AnalyzeAudio(const std::string& path, bool want_fingerprint,
                             const std::function<bool()>& stop, const TExpectedFile& expect,
                             const std::function<void(int fd)>& with_file) {

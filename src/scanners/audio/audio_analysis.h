@@ -43,4 +43,8 @@ TAudioAnalysis AnalyzeAudio(const std::string& path, bool want_fingerprint,
                             const std::function<bool()>& stop, const TExpectedFile& expect = {},
                             const std::function<void(int fd)>& with_file = {});
 
+// Why audio files cannot be analysed at all (the module that decodes them cannot
+// be loaded); empty when they can.
+std::string AudioModuleProblem();
+
 }  // namespace nrv::audio

@@ -5,10 +5,23 @@
 
 namespace nrv::maildir {
 
+namespace {
+
+const TMailBackend* MailBackend(std::string& why) {
+  return static_cast<const TMailBackend*>(
+      platform::ModuleTable(kMailModule, kMailBackendVersion, why));
+}
+
+}  // namespace
+
+std::string MailModuleProblem() {
+  std::string why;
+  return MailBackend(why) ? std::string() : why;
+}
+
 bool ParseMailFile(const std::string& path, const TParseRequest& request, TParsedMail& mail,
                    std::string& why) {
-  const auto* backend = static_cast<const TMailBackend*>(
-      platform::ModuleTable(kMailModule, kMailBackendVersion, why));
+  const TMailBackend* backend = MailBackend(why);
   return backend && backend->parse(path, request, mail, why);
 }
 

@@ -33,4 +33,8 @@ struct TParseRequest {
 bool ParseMailFile(const std::string& path, const TParseRequest& request, TParsedMail& mail,
                    std::string& why);
 
+// Why no mail can be read at all (the module that parses mails cannot be
+// loaded); empty when mails can be read.
+std::string MailModuleProblem();
+
 }  // namespace nrv::maildir

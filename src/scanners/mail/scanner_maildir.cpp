@@ -11,6 +11,7 @@
 #include "engine/group.h"
 #include "engine/scan_engine.h"
 #include "platform/long_paths.h"
+#include "scanners/mail/mail_parser.h"
 #include "scanners/mail/maildir_layout.h"
 #include "scanners/mail/message_move.h"
 #include "services/app_log.h"
@@ -135,7 +136,13 @@ std::string TScannerMaildir::ScanConfigProblem(const TScanConfig& config) {
   const bool any = o.FTo || o.FBodySize || o.FAttachments || o.FTimeReceived || o.FFrom ||
                    o.FSubject || o.FTimeSent || o.FContent;
   // With nothing compared every mail would equal every other.
-  return any ? std::string() : "Select at least one mail property to compare in the settings.";
+  if (!any) return "Select at least one mail property to compare in the settings.";
+  // Without its parser every mail would be skipped and the scan would end
+  // "successfully" with nothing found.
+  if (const std::string why = maildir::MailModuleProblem(); !why.empty()) {
+    return "Mails cannot be read: " + why + ".";
+  }
+  return {};
 }
 
 int TScannerMaildir::CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) {
