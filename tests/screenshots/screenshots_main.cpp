@@ -505,6 +505,13 @@ int main(int argc, char** argv) {
           "3 of 120 files were left where they are. The log names each file and the reason.",
           {"Retry", "Cancel"}, 1, "", state);
     });
+    ShotOfDialog(form, "9-dialog-module-missing", [] {
+      return TAppDialog::ShowMsgDialog(
+          TMsgDlgType::mtWarning,
+          "Music files cannot be read: module norvalis_audio could not be loaded: "
+          "libnorvalis_audio.so not found.",
+          {"OK"}, 1);
+    });
     ShotOfDialog(form, "9-dialog-error", [] {
       return TAppDialog::ShowMsgDialog(TMsgDlgType::mtError,
                                        "Maximum file size must be greater than or equal to the "
