@@ -7,6 +7,7 @@
 #include "scanners/comparison_steps.h"
 #include "scanners/file_music.h"
 #include "services/text.h"
+#include "services/translation.h"
 
 namespace nrv {
 
@@ -84,7 +85,10 @@ int TScannerMusic::CompareByRule(TFileMusic& l, TFileMusic& r) {
 
 std::string TScannerMusic::ScanConfigProblem(const TScanConfig& /*config*/) {
   const std::string why = audio::AudioModuleProblem();
-  return why.empty() ? std::string() : "Music files cannot be read: " + why + ".";
+  if (why.empty()) return {};
+  return Translate(
+             "Music files cannot be read: the module that decodes them could not be loaded.") +
+         "\n" + why;
 }
 
 TSettingsInfo TScannerMusic::GetSettingsInfo() {

@@ -71,10 +71,13 @@ TEST(CliModules, AModeWhoseModuleIsMissingRefusesToScan) {
     const char* mode;
     int rc;
     const char* said;
-  } cases[] = {
-      {"music", 2, "Music files cannot be read: module norvalis_audio could not be loaded"},
-      {"mail", 2, "Mails cannot be read: module norvalis_mail could not be loaded"},
-      {"sha256", 0, "1 groups"}};
+  } cases[] = {{"music", 2,
+                "Music files cannot be read: the module that decodes them could not be "
+                "loaded.\nmodule norvalis_audio could not be loaded"},
+               {"mail", 2,
+                "Mails cannot be read: the module that parses them could not be loaded.\nmodule "
+                "norvalis_mail could not be loaded"},
+               {"sha256", 0, "1 groups"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     const std::string err = dir.Path() + "/stderr";

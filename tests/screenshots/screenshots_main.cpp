@@ -35,6 +35,7 @@
 #include "platform/desktop_services.h"
 #include "services/app_settings.h"
 #include "services/language_controller.h"
+#include "services/translation.h"
 #include "ui/application.h"
 #include "ui/bottom_band.h"
 #include "ui/desktop_services_qt.h"
@@ -508,8 +509,9 @@ int main(int argc, char** argv) {
     ShotOfDialog(form, "9-dialog-module-missing", [] {
       return TAppDialog::ShowMsgDialog(
           TMsgDlgType::mtWarning,
-          "Music files cannot be read: module norvalis_audio could not be loaded: "
-          "libnorvalis_audio.so not found.",
+          Translate("Music files cannot be read: the module that decodes them could not be "
+                    "loaded.") +
+              "\nmodule norvalis_audio could not be loaded: libnorvalis_audio.so not found",
           {"OK"}, 1);
     });
     ShotOfDialog(form, "9-dialog-error", [] {

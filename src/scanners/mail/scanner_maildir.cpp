@@ -16,6 +16,7 @@
 #include "scanners/mail/message_move.h"
 #include "services/app_log.h"
 #include "services/text.h"
+#include "services/translation.h"
 
 namespace nrv {
 
@@ -140,7 +141,8 @@ std::string TScannerMaildir::ScanConfigProblem(const TScanConfig& config) {
   // Without its parser every mail would be skipped and the scan would end
   // "successfully" with nothing found.
   if (const std::string why = maildir::MailModuleProblem(); !why.empty()) {
-    return "Mails cannot be read: " + why + ".";
+    return Translate("Mails cannot be read: the module that parses them could not be loaded.") +
+           "\n" + why;
   }
   return {};
 }
