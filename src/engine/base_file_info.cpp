@@ -41,20 +41,21 @@ TBaseFileInfo::~TBaseFileInfo() {
   t.count = t.notes.size();
 }
 
-std::string TBaseFileInfo::GetDestLocation() const {
+template <class TField>
+std::string TBaseFileInfo::Noted(TField field) const {
   auto& t = Notes();
   if (t.count.load() == 0) return {};
   std::lock_guard lock(t.mutex);
   auto it = t.notes.find(this);
-  return it == t.notes.end() ? std::string() : it->second.dest_location;
+  return it == t.notes.end() ? std::string() : it->second.*field;
+}
+
+std::string TBaseFileInfo::GetDestLocation() const {
+  return Noted(&TActionNotes::dest_location);
 }
 
 std::string TBaseFileInfo::GetRemovedContent() const {
-  auto& t = Notes();
-  if (t.count.load() == 0) return {};
-  std::lock_guard lock(t.mutex);
-  auto it = t.notes.find(this);
-  return it == t.notes.end() ? std::string() : it->second.removed_content;
+  return Noted(&TActionNotes::removed_content);
 }
 
 void TBaseFileInfo::SetDestLocation(const std::string& value) {

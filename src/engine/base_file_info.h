@@ -41,6 +41,8 @@ class TBaseFileInfo : public IFileInfo {
  private:
   template <class TField>
   void Note(TField field, const std::string& value);
+  template <class TField>
+  std::string Noted(TField field) const;
 
   TGroup* group_ = nullptr;
   int64_t analyzed_ = 0;

@@ -101,27 +101,23 @@ bool TSha256::Final(TSha256Bytes& out) {
   return ok;
 }
 
-namespace {
-
-std::string HexOf(const TSha256Bytes& md) {
+std::string HexOf(const uint8_t* bytes, size_t n) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex(md.size() * 2, '0');
-  for (size_t i = 0; i < md.size(); ++i) {
-    hex[2 * i] = kDigits[md[i] >> 4];
-    hex[2 * i + 1] = kDigits[md[i] & 0x0f];
+  std::string hex(n * 2, '0');
+  for (size_t i = 0; i < n; ++i) {
+    hex[2 * i] = kDigits[bytes[i] >> 4];
+    hex[2 * i + 1] = kDigits[bytes[i] & 0x0f];
   }
   return hex;
 }
 
-}  // namespace
-
 std::string THashResult::Hex() const {
-  return ok ? HexOf(digest) : std::string();
+  return ok ? HexOf(digest.data(), digest.size()) : std::string();
 }
 
 std::string TSha256::FinalHex() {
   TSha256Bytes md;
-  return Final(md) ? HexOf(md) : std::string();
+  return Final(md) ? HexOf(md.data(), md.size()) : std::string();
 }
 
 std::string Sha256Hex(const void* data, size_t n) {

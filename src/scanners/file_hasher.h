@@ -24,6 +24,9 @@ inline constexpr size_t kHashBlockSize = 262144;
 
 using TSha256Bytes = std::array<uint8_t, 32>;
 
+// `n` bytes as lower-case hexadecimal digits, two per byte.
+std::string HexOf(const uint8_t* bytes, size_t n);
+
 struct THashResult {
   bool ok = false;  // digest holds the result
   TSha256Bytes digest{};

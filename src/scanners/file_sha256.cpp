@@ -57,13 +57,7 @@ bool TDigestOf<N>::SetHex(const std::string& hex) {
 
 template <size_t N>
 std::string TDigestOf<N>::Hex() const {
-  static const char* digits = "0123456789abcdef";
-  std::string s(2 * N, '0');
-  for (size_t i = 0; i < N; ++i) {
-    s[2 * i] = digits[bytes[i] >> 4];
-    s[2 * i + 1] = digits[bytes[i] & 15];
-  }
-  return s;
+  return HexOf(bytes.data(), N);
 }
 
 template <size_t N>
@@ -87,16 +81,6 @@ template int TFileSHA256::Compare(const TShortDigest&, const TFileSHA256&, const
                                   const TFileSHA256&);
 template int TFileSHA256::Compare(const TDigest&, const TFileSHA256&, const TDigest&,
                                   const TFileSHA256&);
-
-std::string TFileSHA256::GetShortHash(const TScanEngine& engine) {
-  EnsureShortHash(engine);
-  return Text(short_);
-}
-
-std::string TFileSHA256::GetFullHash(const TScanEngine& engine) {
-  EnsureFullHash(engine);
-  return Text(full_);
-}
 
 bool TFileSHA256::EnsureShortHash(const TScanEngine& engine) {
   if (short_.state != TShortDigest::kNone) return false;

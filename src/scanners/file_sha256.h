@@ -51,9 +51,6 @@ class TFileSHA256 : public TLocalFile {
   bool IsReady() const override {
     return short_.state != TDigest::kNone && full_.state != TDigest::kNone;
   }
-  // The digests as text: 64 lower-case hexadecimal digits, or the path.
-  std::string GetShortHash(const TScanEngine& engine);
-  std::string GetFullHash(const TScanEngine& engine);
   // Compute the digests when not yet known. EnsureShortHash tells whether its
   // block had to come from the disk (not from memory).
   bool EnsureShortHash(const TScanEngine& engine);
@@ -82,10 +79,6 @@ class TFileSHA256 : public TLocalFile {
                      const TFileSHA256& fb);
 
  private:
-  template <size_t N>
-  std::string Text(const TDigestOf<N>& d) const {
-    return d.state == TDigest::kValue ? d.Hex() : GetFullName();
-  }
   template <size_t N>
   void SetOwnPath(TDigestOf<N>& d) {
     d.state = TDigestOf<N>::kOwnPath;

@@ -31,12 +31,12 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   first.reserve(candidates);
   for (const auto& g : groups) first.insert(first.end(), g.begin(), g.end());
   SortForReading(first);
-  std::atomic<size_t> from_disk{0};
+  std::atomic<bool> any_from_disk{false};
   ParallelRead(first.size(), ReaderThreadsForItems(first), [&](size_t i) {
     if (progress.StopRequested()) return;
     auto* f = static_cast<TFileSHA256*>(first[i]);
     if (f->HasShortHash()) return;
-    if (f->EnsureShortHash(engine)) from_disk.fetch_add(1, std::memory_order_relaxed);
+    if (f->EnsureShortHash(engine)) any_from_disk.store(true, std::memory_order_relaxed);
     progress.AddProcessed(f->GetAnalyzed(), f->GetName());
   });
   std::vector<TLocalFile*>().swap(first);
@@ -89,7 +89,7 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   std::vector<TLocalFile*> order(whole.begin(), whole.end());
   // Where the first blocks were all in memory the whole files most likely are
   // too, and asking where their data lies would only cost time.
-  SortForReading(order, /*physical=*/from_disk.load() > 0);
+  SortForReading(order, /*physical=*/any_from_disk.load());
   std::vector<char> store(order.size(), 0);
   ParallelRead(order.size(), ReaderThreadsForItems(order), [&](size_t i) {
     if (progress.StopRequested()) return;
