@@ -12,6 +12,11 @@ if [ "${1:-}" = "--cli" ]; then
   exec "$dir/src/cli/norvalis-cli" "$@"
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  # Folders meant for the window's first scan are no command of the command line.
+  if [ $# -gt 0 ] && [ -d "$1" ]; then
+    echo "run.sh: no display, so the window cannot open; to scan here: ./run.sh --cli scan $*" >&2
+    exit 2
+  fi
   exec "$dir/src/cli/norvalis-cli" "$@"
 fi
 exec "$dir/src/ui/norvalis" "$@"
