@@ -165,6 +165,38 @@ TEST(MailParser, DecodesHeadersBodiesAndAttachments) {
   }
 }
 
+// A header may name a year the nanosecond clock cannot hold (it reaches from
+// 1677 to April 2262): such a date is no date, not one wrapped round into
+// another century.
+TEST(MailParser, DatesOutsideTheClockAreNoDate) {
+  TTempDir dir;
+  const struct {
+    std::string date;
+    TDateTime expected;
+  } cases[] = {
+      {"Tue, 01 Dec 2026 09:30:00 +0000", TDateTime::FromSeconds(1796117400)},
+      {"Sun, 01 Jan 2262 00:00:00 +0000", TDateTime::FromSeconds(9214646400)},
+      {"Fri, 11 Apr 2262 23:47:15 +0000", TDateTime::FromSeconds(9223372035)},
+      {"Sat, 12 Apr 2262 00:00:00 +0000", {}},
+      {"Fri, 31 Dec 9999 23:59:59 +0000", {}},
+      {"Sat, 01 Jan 1600 00:00:00 +0000", {}},
+      {"Tue, 01 Dec -2026 09:30:00 +0000", {}},
+      {"Tue, 01 Dec 99999999999999999999 09:30:00 +0000", {}},
+      {"Tue, 99999999999 Dec 2026 99999999999:30:00 +99999999999", {}},
+  };
+  for (const auto& c : cases) {
+    TMailText m;
+    m.date = c.date;
+    m.received = "from a by b; " + c.date;
+    const std::string path = dir.WriteFile("m", MailText(m));
+    TParsedMail mail;
+    std::string why;
+    ASSERT_TRUE(maildir::ParseMailFile(path, {}, mail, why)) << c.date << ": " << why;
+    EXPECT_EQ(mail.time_sent, c.expected) << c.date;
+    EXPECT_EQ(mail.time_received, c.expected) << c.date;
+  }
+}
+
 TEST_F(MailTest, ReceivedTimeFallsBackToTheDeliveryTimeOfTheUniqueName) {
   const std::string inbox = MakeMaildir(dir / "Mail");
   PutMessage(inbox, "cur", "1790000000.M1P2.host:2,S", MailText({}));

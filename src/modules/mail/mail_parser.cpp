@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "platform/long_paths.h"
@@ -45,10 +46,15 @@ std::string ValidText(const char* s) {
   return out;
 }
 
+// A header may name any year up to 9999, but nanoseconds since 1970 in 64 bits
+// reach only from 1677 to 2262: a date outside that is no date, never one
+// wrapped round to another century.
 TDateTime FromGDateTime(GDateTime* dt) {
   if (!dt) return {};
-  const int64_t micro = g_date_time_to_unix(dt) * 1'000'000 + g_date_time_get_microsecond(dt);
-  return TDateTime{micro * 1000};
+  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1'000'000'000 - 1;
+  const int64_t seconds = g_date_time_to_unix(dt);
+  if (seconds > kLimit || seconds < -kLimit) return {};
+  return TDateTime{seconds * 1'000'000'000 + g_date_time_get_microsecond(dt) * int64_t{1000}};
 }
 
 // The newest Received header comes first: each relay adds its own on top.
