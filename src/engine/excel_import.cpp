@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/damaged_file.h"
 #include "engine/saved_scans.h"
 #include "engine/scan_engine.h"
 #include "engine/workbook_backend.h"
@@ -30,7 +31,10 @@ TScanImportData ImportScanList(TScanEngine& engine, const std::string& file_name
   std::string why;
   const TWorkbookBackend* backend = WorkbookBackend(why);
   if (!backend) throw std::runtime_error("Cannot read " + file_name + ": " + why);
-  const auto opened = backend->open(file_name);
+  const auto opened = backend->open(file_name, why);
+  if (!opened && !why.empty()) {
+    throw TDamagedFileError("The workbook " + file_name + " is damaged: " + why);
+  }
   if (!opened) throw std::runtime_error("File " + file_name + " has invalid structure");
   IWorkbookIn& book = *opened;
   TScanImportData d;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/damaged_file.h"
 #include "engine/export_data.h"
 #include "engine/scan_data_file.h"
 #include "engine/scan_engine.h"
@@ -22,6 +23,14 @@ namespace {
 void Restore(TAppSettings& settings, const TSettings& snapshot) {
   settings.SetAllSettings(snapshot);
   settings.SetScanMode(snapshot.FScanMode);
+}
+
+// The settings that guard what an action may take away are the user's own: a
+// saved scan or a profile is a file anybody may have written (or edited), and
+// must never turn content verification or the safety lock off.
+void KeepRemovalGuards(TAppSettings& settings, const TSettings& own) {
+  settings.SetVerifyFileContents(own.FVerifyFileContents);
+  settings.SetDisableSafetyLock(own.FDisableSafetyLock);
 }
 
 // The store re-reads only the per-mode entries it already holds; a saved scan
@@ -89,15 +98,17 @@ std::vector<std::string> LoadScanDataFile(TAppSettings& settings, const std::str
   if (settings.LoadUnusable()) {
     const std::string why = settings.LoadProblem();
     Restore(settings, snapshot);
-    throw std::runtime_error("The settings in the scan data cannot be read: " + why);
+    throw TDamagedFileError("The settings in the scan data cannot be read: " + why);
   }
+  KeepRemovalGuards(settings, snapshot);
   LoadModeEntries(settings, content.settings_block);
   return std::move(content.files);
 }
 
 TScanImportData ImportData(TScanEngine& engine, TAppSettings& settings, TImportKind kind,
-                           const std::string& file_name) {
+                           const std::string& file_name, bool* damaged) {
   TScanImportData d;
+  if (damaged) *damaged = false;
   try {
     if (kind == TImportKind::ikExcelList) {
       d = ImportScanList(engine, file_name);
@@ -105,6 +116,7 @@ TScanImportData ImportData(TScanEngine& engine, TAppSettings& settings, TImportK
       d.Files = LoadScanDataFile(settings, file_name);
     }
   } catch (const std::exception& e) {
+    if (damaged) *damaged = dynamic_cast<const TDamagedFileError*>(&e) != nullptr;
     AppLog().WriteLogException((kind == TImportKind::ikExcelList ? "Failed to import data from "
                                                                  : "Failed to import scan from ") +
                                    file_name,
@@ -119,6 +131,8 @@ std::string ImportOutcomeMessage(TImportOutcome outcome) {
       return Translate(kNothingToImportText) + " " + Translate(kCheckImportFileText);
     case TImportOutcome::ioFailed:
       return Translate(kImportFailedText) + " " + Translate(kCheckImportFileText);
+    case TImportOutcome::ioDamaged:
+      return Translate(kDamagedImportFileText);
     case TImportOutcome::ioStarted:
       break;
   }
@@ -139,7 +153,11 @@ void StartListedScan(TScanEngine& engine, const TScanConfig& config,
 TImportOutcome ImportSavedScan(TScanEngine& engine, TAppSettings& settings,
                                const std::string& file_name, const TImportConfigProvider& config) {
   try {
-    const TScanImportData d = ImportData(engine, settings, TImportKind::ikScanData, file_name);
+    bool damaged = false;
+    const TScanImportData d =
+        ImportData(engine, settings, TImportKind::ikScanData, file_name, &damaged);
+    // Nothing of a damaged file is used: no settings, no scan, no action.
+    if (damaged) return TImportOutcome::ioDamaged;
     const TScanConfig scan_config = config(d);
     if (d.Files.empty()) {
       AppLog().WriteLog("Import saved scan from (" + file_name + "): no valid entries found", 3);
@@ -156,7 +174,10 @@ TImportOutcome ImportSavedScan(TScanEngine& engine, TAppSettings& settings,
 TImportOutcome ImportFromExcel(TScanEngine& engine, TAppSettings& settings,
                                const std::string& file_name, const TImportConfigProvider& config) {
   try {
-    const TScanImportData d = ImportData(engine, settings, TImportKind::ikExcelList, file_name);
+    bool damaged = false;
+    const TScanImportData d =
+        ImportData(engine, settings, TImportKind::ikExcelList, file_name, &damaged);
+    if (damaged) return TImportOutcome::ioDamaged;
     if (d.IncludePaths.empty() || d.Files.empty()) {
       AppLog().WriteLog("Import scan from Excel (" + file_name + "): no valid entries found", 3);
       return TImportOutcome::ioNothingToImport;
@@ -189,6 +210,7 @@ bool LoadScanProfile(TAppSettings& settings, const std::string& file_name) {
     Restore(settings, snapshot);
     return false;
   }
+  KeepRemovalGuards(settings, snapshot);
   try {
     LoadModeEntries(settings, ReadWholeFile(file_name));
   } catch (const std::exception& e) {

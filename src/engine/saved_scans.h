@@ -52,21 +52,25 @@ bool SaveLastScan(TScanEngine& engine, TAppSettings& settings);
 std::vector<std::string> LoadScanDataFile(TAppSettings& settings, const std::string& file_name);
 // Reads an Excel list written by the export. Throws std::runtime_error
 // "File <name> has invalid structure" for a file FreeXL cannot open or that is
-// not a BIFF8 workbook.
+// not a BIFF8 workbook, TDamagedFileError for one whose reading failed.
 TScanImportData ImportScanList(TScanEngine& engine, const std::string& file_name);
 // Either of the two; never throws: a failure is logged ("Failed to import data
 // from ", "Failed to import scan from ") and what was collected is returned.
+// `damaged`, when given, tells whether the failure was a damaged file.
 TScanImportData ImportData(TScanEngine& engine, TAppSettings& settings, TImportKind kind,
-                           const std::string& file_name);
+                           const std::string& file_name, bool* damaged = nullptr);
 
 enum class TImportOutcome : uint8_t {
   ioStarted,          // a scan of the listed files runs
   ioNothingToImport,  // logged; show kNothingToImportText as a warning
   ioFailed,           // logged; show kImportFailedText as an error
+  ioDamaged,          // logged, nothing used; show kDamagedImportFileText as an error
 };
 
 inline constexpr const char* kNothingToImportText = "Nothing to import from the selected file.";
 inline constexpr const char* kImportFailedText = "Failed to import scan from the selected file.";
+inline constexpr const char* kDamagedImportFileText =
+    "The selected file is damaged; nothing was imported and nothing was changed.";
 inline constexpr const char* kCheckImportFileText =
     "Please check that you have selected the correct file to import data from.";
 inline constexpr const char* kNoLastScanText =

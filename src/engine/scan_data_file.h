@@ -3,6 +3,10 @@
 // little-endian), L bytes of settings (the settings file's text) and the file
 // list, one full name per line, each line ended by CR LF.
 //
+// The settings end with a section [ScanDataList] of two counts, Files (the
+// names in the list) and Bytes (the list's length), so that a reader knows
+// before the list how much to expect. Files written without it are read too.
+//
 // Names are written as the bytes the file system gave. A name holding a line
 // break (or starting with "%") cannot stand on a line as it is: such a line
 // starts with "%" and carries the name with "%", CR and LF written as "%25",
@@ -30,10 +34,15 @@ struct TScanDataContent {
   std::vector<std::string> files;
 };
 
-// Reads the whole file. Content of 8 bytes or less, or a settings length of 0,
-// gives nothing. Throws std::runtime_error for a file that is not a zlib
-// stream, a stream that ends early, and a settings length that is negative or
-// larger than what follows it.
+// Reads the whole file, inflating it piece by piece: never more than the
+// counts (or, for a file without them, 256 times its size) allow. Content of
+// 8 bytes or less, or a settings length of 0, gives nothing. The settings
+// block comes back without the [ScanDataList] section. Throws
+// TDamagedFileError (engine/damaged_file.h) for a file that is not a zlib
+// stream or ends early, a settings length that is negative, too large or does
+// not end at a line end, a list line that is empty or no full name, a last
+// line without its line end, and counts that disagree with the list; other
+// std::exceptions when the file cannot be read.
 TScanDataContent ReadScanDataFile(const std::string& path);
 
 }  // namespace nrv

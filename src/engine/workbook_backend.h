@@ -21,7 +21,7 @@ class IWorkbookOut {
   virtual bool Close(std::string& why) = 0;
 };
 
-// A BIFF8 workbook opened for reading.
+// A BIFF8 workbook read for the import: the cells of its first three columns.
 class IWorkbookIn {
  public:
   virtual ~IWorkbookIn() = default;
@@ -36,8 +36,10 @@ class IWorkbookIn {
 struct TWorkbookBackend {
   // nullptr with the reason in `why` when the file cannot be created.
   std::unique_ptr<IWorkbookOut> (*create)(const std::string& path, std::string& why);
-  // nullptr when the file cannot be read or is no BIFF8 workbook.
-  std::unique_ptr<IWorkbookIn> (*open)(const std::string& path);
+  // Reads the workbook's sheets in a child process (see the module). nullptr
+  // with `why` empty when the file is no BIFF8 workbook; nullptr with `why`
+  // saying what went wrong when reading it failed: the file is damaged.
+  std::unique_ptr<IWorkbookIn> (*open)(const std::string& path, std::string& why);
 };
 
 // The loaded module's table; nullptr (with the reason in `why`) when it cannot
@@ -45,6 +47,6 @@ struct TWorkbookBackend {
 const TWorkbookBackend* WorkbookBackend(std::string& why);
 
 inline constexpr char kWorkbookModule[] = "norvalis_workbook";
-inline constexpr int kWorkbookBackendVersion = 1;
+inline constexpr int kWorkbookBackendVersion = 2;
 
 }  // namespace nrv

@@ -61,7 +61,9 @@ void ShowFailure(const char* what, const std::string& file, const std::string& w
 void ShowOutcome(TImportOutcome outcome) {
   if (outcome == TImportOutcome::ioStarted) return;
   TAppDialog::ShowMsgDialog(
-      outcome == TImportOutcome::ioFailed ? TMsgDlgType::mtError : TMsgDlgType::mtWarning,
+      outcome == TImportOutcome::ioFailed || outcome == TImportOutcome::ioDamaged
+          ? TMsgDlgType::mtError
+          : TMsgDlgType::mtWarning,
       ImportOutcomeMessage(outcome), {"OK"}, 1);
 }
 

@@ -2,6 +2,7 @@
 // scan and an Excel list imported again.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,38 @@ std::string Slurp(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string Inflate(const std::string& packed) {
+  z_stream z{};
+  inflateInit(&z);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  std::string out, buf(1 << 16, '\0');
+  int rc;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(buf.data());
+    z.avail_out = static_cast<uInt>(buf.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buf.data(), buf.size() - z.avail_out);
+  } while (rc == Z_OK);
+  inflateEnd(&z);
+  return out;
+}
+
+std::string Deflate(const std::string& plain) {
+  uLongf size = compressBound(plain.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(plain.data()), plain.size(), 9);
+  out.resize(size);
+  return out;
+}
+
+// The same content under another settings length field.
+std::string WithLength(std::string plain, uint64_t length) {
+  for (int i = 0; i < 8; ++i) plain[i] = static_cast<char>(length >> (8 * i));
+  return plain;
 }
 
 struct TRun {
@@ -72,6 +105,31 @@ class CliExport : public ::testing::Test {
   TScopedEnv state{"XDG_STATE_HOME", home / "state"};
   TScopedEnv cache{"XDG_CACHE_HOME", home / "cache"};
 };
+
+// A saved scan is a file anybody may have edited: the settings it carries never
+// turn off what guards a removal. Two files that only share a name both stay.
+TEST_F(CliExport, ASavedScanCannotTurnContentVerificationOff) {
+  TTempDir names;
+  std::filesystem::create_directories(names / "a");
+  std::filesystem::create_directories(names / "b");
+  names.WriteFile("a/notes.txt", "one text");
+  names.WriteFile("b/notes.txt", "another text");
+  ASSERT_EQ(Run("scan --no-cache --quiet --mode name " + Quote(names.Path()) + " --save-scan " +
+                Quote(home / "n.scandata"))
+                .status,
+            0);
+  std::string plain = Inflate(Slurp(home / "n.scandata"));
+  const size_t at = plain.find("VerifyFileContents=1");
+  ASSERT_NE(at, std::string::npos);
+  plain[at + std::string("VerifyFileContents=").size()] = '0';
+  std::ofstream(home / "edited.scandata", std::ios::binary) << Deflate(plain);
+
+  const TRun r = Run("import --no-cache --quiet --select duplicates --action delete " +
+                     Quote(home / "edited.scandata"));
+  EXPECT_EQ(Slurp(names / "a/notes.txt"), "one text");
+  EXPECT_EQ(Slurp(names / "b/notes.txt"), "another text");
+  EXPECT_NE(r.err.find("does not prove that their contents are equal"), std::string::npos) << r.err;
+}
 
 TEST_F(CliExport, ScanWritesEveryFormatAndASavedScan) {
   const TRun r = Run(
@@ -131,6 +189,35 @@ TEST_F(CliExport, SelectedOnlyNeedsCheckedFiles) {
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\r'), 3) << csv;
 }
 
+// A saved scan altered after it was written, with an action asked for: the
+// import says the file is damaged and neither scans nor acts.
+TEST_F(CliExport, ADamagedSavedScanIsRefusedAndNothingIsDone) {
+  ASSERT_EQ(Run(Scan("--save-scan " + Quote(home / "s.scandata"))).status, 0);
+  const std::string plain = Inflate(Slurp(home / "s.scandata"));
+  ASSERT_GT(plain.size(), 8u);
+  uint64_t length = 0;
+  for (int i = 0; i < 8; ++i) length |= uint64_t{static_cast<unsigned char>(plain[i])} << (8 * i);
+  struct {
+    const char* what;
+    std::string plain;
+  } cases[] = {
+      {"a length one short", WithLength(plain, length - 1)},
+      {"a length one long", WithLength(plain, length + 1)},
+      {"a name more than its counts", plain + tree / "other.txt" + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(home / "damaged.scandata", std::ios::binary) << Deflate(c.plain);
+    const TRun r = Run("import --no-cache --quiet --select duplicates --action delete " +
+                       Quote(home / "damaged.scandata"));
+    EXPECT_NE(r.status, 0) << c.what;
+    EXPECT_NE(r.err.find("The selected file is damaged"), std::string::npos) << c.what << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.what << r.out;
+    for (const char* name : {"a/x.txt", "b\xff.txt", "line\nbreak.txt", "other.txt"}) {
+      EXPECT_TRUE(std::filesystem::exists(tree / name)) << c.what << ": " << name;
+    }
+  }
+}
+
 TEST_F(CliExport, UsageErrorsAndFilesThatCannotBeRead) {
   EXPECT_EQ(Run(Scan("--export pdf:" + Quote(home / "r.pdf"))).status, 2);
   EXPECT_EQ(Run(Scan("--export txt:")).status, 2);
@@ -138,7 +225,7 @@ TEST_F(CliExport, UsageErrorsAndFilesThatCannotBeRead) {
   tree.WriteFile("junk.scandata", "not compressed");
   const TRun r = Run("import --no-cache " + Quote(tree / "junk.scandata"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Nothing to import from the selected file."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("The selected file is damaged"), std::string::npos) << r.err;
   const TRun unwritable = Run(Scan("--export txt:" + Quote(tree / "other.txt/r.txt")));
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.err.find("cannot export to"), std::string::npos) << unwritable.err;

@@ -2,11 +2,14 @@
 // real scans (names that are not UTF-8, names with line breaks) and every kind
 // of bad input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "engine/damaged_file.h"
 #include "engine/export_data.h"
 #include "engine/saved_scans.h"
 #include "engine/scan_data_file.h"
@@ -29,6 +32,29 @@ std::string Deflated(const std::string& plain) {
 std::string Length(int64_t n) {
   std::string s(8, '\0');
   for (int i = 0; i < 8; ++i) s[i] = static_cast<char>(static_cast<uint64_t>(n) >> (8 * i));
+  return s;
+}
+
+std::string Inflated(const std::string& packed) {
+  z_stream z{};
+  inflateInit(&z);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  std::string out, buf(1 << 16, '\0');
+  int rc;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(buf.data());
+    z.avail_out = static_cast<uInt>(buf.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buf.data(), buf.size() - z.avail_out);
+  } while (rc == Z_OK);
+  inflateEnd(&z);
+  return out;
+}
+
+std::string ReplacedOnce(std::string s, const std::string& from, const std::string& to) {
+  const size_t at = s.find(from);
+  if (at != std::string::npos) s.replace(at, from.size(), to);
   return s;
 }
 
@@ -129,19 +155,49 @@ TEST_F(SavedScans, TheSettingsBlockReplacesTheSettingsAndItsFolders) {
 TEST_F(SavedScans, BadFilesImportNothingAndLeaveTheSettingsAlone) {
   const std::string settings_text = "[Preferences]\r\nSaveResultsDirectory=/from/file\r\n";
   const std::string list = (tree / "a.txt") + "\r\n";
+  const std::string counted = settings_text +
+                              "[ScanDataList]\r\nFiles=1\r\nBytes=" + std::to_string(list.size()) +
+                              "\r\n\r\n";
   std::string valid = Deflated(Length(settings_text.size()) + settings_text + list);
+  const auto nothing = TImportOutcome::ioNothingToImport;
+  const auto damaged = TImportOutcome::ioDamaged;
   struct {
     const char* what;
     std::string bytes;
+    TImportOutcome outcome;
   } cases[] = {
-      {"not a zlib stream", "plain text, not compressed"},
-      {"an empty file", ""},
-      {"a truncated stream", valid.substr(0, valid.size() / 2)},
-      {"a length larger than the content", Deflated(Length(1000) + settings_text + list)},
-      {"a negative length", Deflated(Length(-5) + settings_text + list)},
-      {"eight bytes only", Deflated(Length(0))},
-      {"a settings length of zero", Deflated(Length(0) + list)},
-      {"a settings block that is no text", Deflated(Length(4) + std::string("\0\0\0\0", 4) + list)},
+      {"not a zlib stream", "plain text, not compressed", damaged},
+      {"an empty file", "", damaged},
+      {"a truncated stream", valid.substr(0, valid.size() / 2), damaged},
+      {"a stream without its last byte", valid.substr(0, valid.size() - 1), damaged},
+      {"a length larger than the content", Deflated(Length(1000) + settings_text + list), damaged},
+      {"a negative length", Deflated(Length(-5) + settings_text + list), damaged},
+      {"a length of 2^62", Deflated(Length(int64_t{1} << 62) + settings_text + list), damaged},
+      {"a length one short", Deflated(Length(settings_text.size() - 1) + settings_text + list),
+       damaged},
+      {"a length one long", Deflated(Length(settings_text.size() + 1) + settings_text + list),
+       damaged},
+      {"a length two short (the list starts with an empty line)",
+       Deflated(Length(settings_text.size() - 2) + settings_text + list), damaged},
+      {"eight bytes only", Deflated(Length(0)), nothing},
+      {"a settings length of zero", Deflated(Length(0) + list), nothing},
+      {"a settings block that is no text", Deflated(Length(4) + std::string("\0\0\0\n", 4) + list),
+       damaged},
+      {"a list line that is no full name",
+       Deflated(Length(settings_text.size()) + settings_text + "Preferences=1\r\n" + list),
+       damaged},
+      {"a list whose last line has no line end",
+       Deflated(Length(settings_text.size()) + settings_text + tree / "a.txt"), damaged},
+      {"a list with a zero byte",
+       Deflated(Length(settings_text.size()) + settings_text + std::string(100, '\0')), damaged},
+      {"counts of more names than the list holds",
+       Deflated(Length(counted.size()) + ReplacedOnce(counted, "Files=1", "Files=2") + list),
+       damaged},
+      {"counts of fewer bytes than the list holds",
+       Deflated(Length(counted.size()) + counted + list + list), damaged},
+      {"counts that are no numbers",
+       Deflated(Length(counted.size()) + ReplacedOnce(counted, "Files=1", "Files=x") + list),
+       damaged},
   };
   settings.SetSaveResultsDirectory("/kept");
   for (const auto& c : cases) {
@@ -149,14 +205,92 @@ TEST_F(SavedScans, BadFilesImportNothingAndLeaveTheSettingsAlone) {
     WriteBytes(file, c.bytes);
     EXPECT_TRUE(ImportData(engine, settings, TImportKind::ikScanData, file).Files.empty())
         << c.what;
-    EXPECT_EQ(Import(file), TImportOutcome::ioNothingToImport) << c.what;
+    EXPECT_EQ(Import(file), c.outcome) << c.what;
     EXPECT_EQ(settings.SaveResultsDirectory(), "/kept") << c.what;
   }
-  // The same file whole is read.
+  // The same files whole are read, with and without the counts.
   WriteBytes(home / "good.scandata", valid);
   EXPECT_EQ(LoadScanDataFile(settings, home / "good.scandata"),
             std::vector<std::string>{tree / "a.txt"});
   EXPECT_EQ(settings.SaveResultsDirectory(), "/from/file");
+  WriteBytes(home / "counted.scandata", Deflated(Length(counted.size()) + counted + list));
+  const TScanDataContent content = ReadScanDataFile(home / "counted.scandata");
+  EXPECT_EQ(content.files, std::vector<std::string>{tree / "a.txt"});
+  EXPECT_EQ(content.settings_block, settings_text) << "the counts are no setting";
+}
+
+// A file whose list inflates far beyond anything its size could honestly
+// hold is refused as soon as that shows, not after it has filled the memory.
+TEST_F(SavedScans, ADecompressionBombIsRefusedEarly) {
+  const std::string settings_text = "[Preferences]\r\nSaveResultsDirectory=/from/file\r\n";
+  // Valid names over and over: some 100 MB inflated from well under 1 MB.
+  std::string chunk;
+  while (chunk.size() < (1u << 20)) chunk += "/a\r\n";
+  auto bomb = [&](const std::string& block) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string out, pieces = Length(block.size()) + block;
+    std::string buf(1 << 16, '\0');
+    auto feed = [&](const std::string& in, int flush) {
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+      z.avail_in = static_cast<uInt>(in.size());
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(buf.data());
+        z.avail_out = static_cast<uInt>(buf.size());
+        deflate(&z, flush);
+        out.append(buf.data(), buf.size() - z.avail_out);
+      } while (z.avail_out == 0);
+    };
+    feed(pieces, Z_NO_FLUSH);
+    for (int i = 0; i < 100; ++i) feed(chunk, Z_NO_FLUSH);
+    feed("", Z_FINISH);
+    deflateEnd(&z);
+    return out;
+  };
+  const std::string counted = settings_text + "[ScanDataList]\r\nFiles=1\r\nBytes=4\r\n\r\n";
+  settings.SetSaveResultsDirectory("/kept");
+  for (const std::string& block : {settings_text, counted}) {
+    const std::string packed = bomb(block);
+    ASSERT_LT(packed.size(), 1u << 20);
+    const std::string file = home / "bomb.scandata";
+    WriteBytes(file, packed);
+    try {
+      ReadScanDataFile(file);
+      ADD_FAILURE() << "no error";
+    } catch (const TDamagedFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Import(file), TImportOutcome::ioDamaged);
+    EXPECT_EQ(settings.SaveResultsDirectory(), "/kept");
+  }
+}
+
+// The writer's counts match its list; a file altered after it was written
+// is refused whatever field was touched.
+TEST_F(SavedScans, AlteredSavedScansAreRefusedAsDamaged) {
+  const std::string file = home / "s.scandata";
+  ASSERT_TRUE(SaveScanDataFile(engine, settings, file));
+  const std::string plain = Inflated(ReadAll(file));
+  ASSERT_NE(plain.find("[ScanDataList]\r\nFiles=5\r\n"), std::string::npos);
+  const size_t first_name = plain.find("\r\n/", plain.find("[ScanDataList]")) + 2;
+  const size_t second_name = plain.find("\r\n", first_name) + 2;
+  struct {
+    const char* what;
+    std::string plain;
+  } cases[] = {
+      {"one name fewer", plain.substr(0, first_name) + plain.substr(second_name)},
+      {"one name more", plain + (tree / "a.txt") + "\r\n"},
+      {"a count raised", ReplacedOnce(plain, "Files=5", "Files=6")},
+      {"a byte count changed", ReplacedOnce(plain, "Bytes=", "Bytes=1")},
+      {"the list cut inside a name", plain.substr(0, plain.size() - 3)},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(home / "altered.scandata", Deflated(c.plain));
+    EXPECT_THROW(ReadScanDataFile(home / "altered.scandata"), TDamagedFileError) << c.what;
+    EXPECT_EQ(Import(home / "altered.scandata"), TImportOutcome::ioDamaged) << c.what;
+  }
+  WriteBytes(home / "same.scandata", Deflated(plain));
+  EXPECT_EQ(ReadScanDataFile(home / "same.scandata").files.size(), 5u);
 }
 
 TEST(SavedScanNames, ProposedNameAndLastScanPath) {
@@ -251,6 +385,71 @@ TEST_F(SavedScans, AWorkbookWhoseRowsNameNoExistingFolderImportsNothing) {
   EXPECT_EQ(
       ImportFromExcel(engine, settings, xls, [](const TScanImportData&) { return TScanConfig{}; }),
       TImportOutcome::ioNothingToImport);
+}
+
+// Damaged copies of our own export: the reader runs in a child process, so
+// whatever a copy does to it, the import only ever reports the file as
+// damaged or of invalid structure, or reads files that are really listed.
+TEST_F(SavedScans, DamagedWorkbooksNeverHarmTheImport) {
+  const std::string xls = home / "list.xls";
+  ASSERT_EQ(ExportResults(engine, TExportFormat::efXls, false, xls), TExportOutcome::eoWritten);
+  const std::string good = ReadAll(xls);
+  ASSERT_GT(good.size(), 4096u);
+  const TScanImportData whole = ImportScanList(engine, xls);
+  ASSERT_FALSE(whole.Files.empty());
+
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  int damaged = 0, invalid = 0, read = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::string copy = good;
+    // Past the compound file's header, where the sheets' records lie: some
+    // bytes changed, some 16-bit fields (lengths, counts) made 0xFFFF.
+    const int changes = 1 + static_cast<int>(next() % 8);
+    for (int k = 0; k < changes; ++k) {
+      const size_t at = 512 + next() % (copy.size() - 513);
+      if (i % 2 == 0) {
+        copy[at] = static_cast<char>(next());
+      } else {
+        copy[at] = copy[at + 1] = '\xFF';
+      }
+    }
+    const std::string file = home / "damaged.xls";
+    WriteBytes(file, copy);
+    try {
+      const TScanImportData d = ImportScanList(engine, file);
+      ++read;
+      for (const auto& f : d.Files) {
+        EXPECT_NE(std::find(whole.Files.begin(), whole.Files.end(), f), whole.Files.end())
+            << "copy " << i << " names " << f;
+      }
+    } catch (const TDamagedFileError& e) {
+      ++damaged;
+      EXPECT_NE(std::string(e.what()).find("is damaged"), std::string::npos) << e.what();
+      EXPECT_EQ(ImportFromExcel(engine, settings, file,
+                                [](const TScanImportData&) { return TScanConfig{}; }),
+                TImportOutcome::ioDamaged);
+    } catch (const std::runtime_error& e) {
+      ++invalid;
+      EXPECT_EQ(std::string(e.what()), "File " + file + " has invalid structure");
+    }
+  }
+  EXPECT_EQ(damaged + invalid + read, 300);
+  std::printf("damaged workbooks: %d reported damaged, %d invalid, %d read\n", damaged, invalid,
+              read);
+}
+
+// A name that is no regular file (a pipe would keep the reader waiting) is
+// no workbook.
+TEST_F(SavedScans, AWorkbookNameThatIsAPipeIsRefusedAtOnce) {
+  const std::string fifo = home / "pipe.xls";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_THROW(ImportScanList(engine, fifo), std::runtime_error);
 }
 
 TEST_F(SavedScans, AFileThatIsNoWorkbookHasInvalidStructure) {
