@@ -108,7 +108,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
   try {
     WriteAllOrThrow(fd, data, size, std::string(), nullptr);
     return true;
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& e) {
+    errno = e.code().value();
     return false;
   }
 }
@@ -285,6 +286,11 @@ void TAppLog::Flush() {
   }
 }
 
+bool TAppLog::WriteFailing() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return failure_reported_;
+}
+
 void TAppLog::SetFailureReporter(std::function<void(const std::string&)> reporter) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   failure_reporter_ = std::move(reporter);
@@ -353,9 +359,18 @@ bool TAppLog::TryOpen(const std::string& path) {
     fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     written = WriteAll(fd, kUtf16Bom, sizeof kUtf16Bom);
+    // On a full disk the name can be made but nothing written into it: an
+    // empty file left behind by every run would tell nothing.
+    if (!written) {
+      const int err = errno;
+      ::unlink(path.c_str());
+      errno = err;
+    }
   }
   if (!written) {
+    const int err = errno;
     ::close(fd);
+    errno = err;
     return false;
   }
   fd_ = fd;
@@ -382,6 +397,12 @@ bool TAppLog::EnsureFileOpen() {
     for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
       std::string path = base + (attempt == 1 ? "" : "copy" + std::to_string(attempt)) + ".log";
       if (TryOpen(path)) break;
+      // Another name fails the same way when the disk or the quota is full, or
+      // when the folder itself cannot be made.
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EROFS ||
+          errno == ENOENT || errno == ENOTDIR) {
+        break;
+      }
       if (attempt < kOpenAttempts) std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     next_open_attempt_ = fd_ >= 0 ? TDateTime{} : TDateTime{TDateTime::Now().ns + kOpenRetryDelay};

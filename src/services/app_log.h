@@ -49,6 +49,9 @@ class TAppLog {
   // writes it to standard error. Called with the log's lock held: it must not
   // write to the log.
   void SetFailureReporter(std::function<void(const std::string&)> reporter);
+  // The last attempt to write failed (reported, and no write has succeeded
+  // since): what was logged meanwhile is not in any file.
+  bool WriteFailing() const;
 
  private:
   // All below run with mutex_ held.
