@@ -77,6 +77,8 @@ class TScanEngine {
   bool CheckFile(const IFileInfoPtr& file);
   void OptimizeFolders(std::vector<IFolderPtr>& folders);
   TScanProgressInfo GetProgress() const;
+  // The folders the last scan could not read (once it has ended).
+  const std::vector<TSkippedFolder>& GetSkippedFolders() const { return FSkippedFolders; }
   TScanStatus GetStatus() const { return status_.load(std::memory_order_relaxed); }
   bool StopRequested() const { return GetStatus() == TScanStatus::ssStopping; }
   const TScanConfig& ScanSettings() const { return FScanSettings; }
@@ -155,8 +157,9 @@ class TScanEngine {
  private:
   // scan thread
   void ScanProc();
-  void ScanFolderTree(const IFolderPtr& folder, bool top_level);
+  void ScanFolderTree(const IFolderPtr& top);
   bool CheckFolder(const IFolderPtr& folder);
+  void SkipUnreadableFolder(const IFolderPtr& folder, const std::exception& e);
   void FinishScanThread();
   void SetStatus(TScanStatus status, bool announce);
   void RefreshElapsed();
@@ -203,6 +206,7 @@ class TScanEngine {
   IFileInfoPtr FCurrentItem;
   // An imported list can hold a million names; every found file is looked up.
   std::unordered_set<std::string> FFilesToScan;
+  std::vector<TSkippedFolder> FSkippedFolders;
   std::array<bool, 19> FNeedUpdateInfo{};  // index 1..18
 
   // scan thread state

@@ -105,6 +105,8 @@ struct TScanProgressInfo {
   float Progress = 0;
   std::string CurrentPath;
   int32_t SkippedFiles = 0;
+  // Folders that could not be read: what lies below them is missing.
+  int32_t SkippedFolders = 0;
   int32_t TotalFiles = 0;
   int32_t DuplicateFiles = 0;
   std::chrono::milliseconds Elapsed{0};
@@ -115,6 +117,12 @@ struct TScanProgressInfo {
   int64_t ProcessedSize = 0;
 
   void Reset() { *this = TScanProgressInfo{}; }
+};
+
+// A folder the walk could not read, and the system's words for why.
+struct TSkippedFolder {
+  std::string path;
+  std::string reason;
 };
 
 // Progress of an action on duplicates.

@@ -1,6 +1,7 @@
 // The scan run: the scan thread and its stages, the folder and file tests.
 #include <algorithm>
 #include <exception>
+#include <system_error>
 
 #include "engine/comparison_preparer.h"
 #include "engine/file_mask.h"
@@ -92,6 +93,7 @@ void TScanEngine::InitializeScan(const TScanConfig& scan_settings) {
     if (scan_thread_.joinable()) scan_thread_.join();
     UpdateScanSettings(scan_settings);
     FFilesToScan.clear();
+    FSkippedFolders.clear();
     if (auto scanner = GetScanner()) scanner->Initialize();
     FUndo.clear();
     FGroupList.clear();
@@ -272,22 +274,67 @@ bool TScanEngine::CheckFile(const IFileInfoPtr& file) {
   }
 }
 
-void TScanEngine::ScanFolderTree(const IFolderPtr& folder, bool top_level) {
-  if (GetStatus() != TScanStatus::ssScanFolders || !folder) return;
-  try {
+void TScanEngine::SkipUnreadableFolder(const IFolderPtr& folder, const std::exception& e) {
+  const auto* system = dynamic_cast<const std::system_error*>(&e);
+  const std::string reason = system ? system->code().message() : std::string(e.what());
+  const std::string shown = folder->GetDisplayName();
+  AppLog().WriteLog("Folder skipped (cannot be read: " + reason + "): " + shown, 2);
+  FSkippedFolders.push_back({shown, reason});
+  UpdateProgress([](TScanProgressInfo& p) { ++p.SkippedFolders; });
+}
+
+// Depth first, each folder's own files after those of its subfolders. The walk
+// keeps its own stack rather than recursing: a tree may be deeper than the
+// thread's stack would allow.
+void TScanEngine::ScanFolderTree(const IFolderPtr& top) {
+  if (GetStatus() != TScanStatus::ssScanFolders || !top) return;
+  struct TFrame {
+    IFolderPtr folder;
+    std::vector<IFolderPtr> subs;
+    size_t next = 0;
+  };
+  std::vector<TFrame> stack;
+  // Left from the bottom up, so that no folder is released inside another's release.
+  struct TUnwind {
+    std::vector<TFrame>& stack;
+    ~TUnwind() {
+      while (!stack.empty()) stack.pop_back();
+    }
+  } unwind{stack};
+  auto scanner = GetScanner();
+  auto enter = [&](const IFolderPtr& folder) {
     UpdateProgress([&](TScanProgressInfo& p) { p.CurrentPath = folder->GetDisplayName(); });
     RefreshElapsed();
     if (!CheckFolder(folder)) return;
-    auto scanner = GetScanner();
+    TFrame frame{folder, {}, 0};
     if (FScanSettings.ScanSubdirectories) {
-      for (const auto& sub : scanner->GetFolders(folder)) {
-        if (GetStatus() != TScanStatus::ssScanFolders) break;
-        ScanFolderTree(sub, false);
+      try {
+        frame.subs = scanner->GetFolders(folder);
+      } catch (const std::exception& e) {
+        SkipUnreadableFolder(folder, e);
+        return;
       }
     }
-    if (GetStatus() == TScanStatus::ssScanFolders &&
-        !(top_level && FScanSettings.ExcludeContainer)) {
-      scanner->ScanFolder(folder);
+    stack.push_back(std::move(frame));
+  };
+  try {
+    enter(top);
+    while (!stack.empty() && GetStatus() == TScanStatus::ssScanFolders) {
+      TFrame& frame = stack.back();
+      if (frame.next < frame.subs.size()) {
+        // Taken out of the list: a walked folder is released as soon as it is done.
+        IFolderPtr sub = std::move(frame.subs[frame.next++]);
+        enter(sub);
+        continue;
+      }
+      if (!(stack.size() == 1 && FScanSettings.ExcludeContainer)) {
+        try {
+          scanner->ScanFolder(frame.folder);
+        } catch (const std::exception& e) {
+          SkipUnreadableFolder(frame.folder, e);
+        }
+      }
+      stack.pop_back();
     }
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to scan folder", e);
@@ -408,7 +455,7 @@ void TScanEngine::ScanProc() {
       for (const auto& path : paths) {
         if (StopRequested()) break;
         UpdateProgress([&](TScanProgressInfo& p) { p.CurrentPath = path; });
-        ScanFolderTree(scanner->GetFolder(path), true);
+        ScanFolderTree(scanner->GetFolder(path));
       }
     };
     FScanningMaster = true;

@@ -17,36 +17,81 @@
 
 namespace nrv {
 
+namespace {
+
+constexpr int kWalkFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+}  // namespace
+
 TLocalFolder::TLocalFolder(const std::string& path) {
   SetName(path);
 }
 
 TLocalFolder::TLocalFolder(const std::shared_ptr<TLocalFolder>& parent,
                            const std::string& entry_name)
-    : parent_(parent), entry_name_(entry_name) {
-  SetName(parent->GetName() + entry_name);
+    : parent_(parent), entry_name_(entry_name), depth_(parent->depth_ + 1) {
+  // A path built from the nearest folder above that keeps one: the walk asks
+  // for paths often, and the chain it follows stays short.
+  if (depth_ % kNamedEvery == 0) FName = parent->GetName() + entry_name + "/";
 }
 
 TLocalFolder::~TLocalFolder() {
   if (fd_ >= 0) close(fd_);
+  // A chain of folders each held only by the one below would otherwise be
+  // released one destructor inside the other: a stack frame per level.
+  std::shared_ptr<TLocalFolder> up = std::move(parent_);
+  while (up && up.use_count() == 1) {
+    std::shared_ptr<TLocalFolder> next = std::move(up->parent_);
+    up = std::move(next);
+  }
 }
 
 void TLocalFolder::SetName(const std::string& path) {
   // One form serves both the system calls and the display on Linux.
   FName = platform::IncludeTrailingSeparator(path);
+  parent_.reset();
+  entry_name_ = std::string();
+}
+
+std::string TLocalFolder::GetName() const {
+  if (!FName.empty() || !parent_) return FName;
+  std::vector<const TLocalFolder*> chain;
+  const TLocalFolder* top = this;
+  size_t size = 0;
+  while (top->FName.empty() && top->parent_) {
+    chain.push_back(top);
+    size += top->entry_name_.size() + 1;
+    top = top->parent_.get();
+  }
+  std::string path;
+  path.reserve(top->FName.size() + size);
+  path = top->FName;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    path += (*it)->entry_name_;
+    path += '/';
+  }
+  return path;
+}
+
+void TLocalFolder::KeepWholeName() {
+  if (FName.empty()) FName = GetName();
 }
 
 bool TLocalFolder::Exists() const {
   struct stat st {};
   if (parent_ && parent_->fd_ >= 0) {
-    return fstatat(parent_->fd_, entry_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(st.st_mode);
+    if (fstatat(parent_->fd_, entry_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      return S_ISDIR(st.st_mode);
+    }
+    // A folder whose parent can be listed but not searched is there all the
+    // same: opening it tells the walk why it cannot be read.
+    return errno != ENOENT && errno != ENOTDIR;
   }
-  return platform::StatPath(FName, st, true) && S_ISDIR(st.st_mode);
+  return platform::StatPath(GetName(), st, true) && S_ISDIR(st.st_mode);
 }
 
 bool TLocalFolder::IsEmpty() const {
-  const int fd = platform::OpenPath(platform::ExcludeTrailingSeparator(FName),
+  const int fd = platform::OpenPath(platform::ExcludeTrailingSeparator(GetName()),
                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
   if (!d) {
@@ -66,39 +111,41 @@ bool TLocalFolder::IsEmpty() const {
 }
 
 IFolderPtr TLocalFolder::GetParent() const {
-  std::string without = platform::ExcludeTrailingSeparator(FName);
+  const std::string name = GetName();
+  std::string without = platform::ExcludeTrailingSeparator(name);
   std::string parent = platform::IncludeTrailingSeparator(platform::ExtractFilePath(without));
-  if (parent.empty() || parent == FName) return nullptr;
+  if (parent.empty() || parent == name) return nullptr;
   return std::make_shared<TLocalFolder>(parent);
 }
 
 bool TLocalFolder::Delete() {
+  const std::string name = GetName();
   try {
-    const std::string folder = platform::ExcludeTrailingSeparator(FName);
+    const std::string folder = platform::ExcludeTrailingSeparator(name);
     if (platform::RemoveFolderPath(folder) != 0 && errno != ENOENT) {
       throw std::system_error(errno, std::generic_category(), "rmdir");
     }
     struct stat st {};
     return !platform::StatPath(folder, st, false);
   } catch (const std::exception& e) {
-    AppLog().WriteLogException("Failed to delete directory: " + FName, e);
+    AppLog().WriteLogException("Failed to delete directory: " + name, e);
     return false;
   }
 }
 
 bool TLocalFolder::OpenForWalk() {
   if (fd_ >= 0) return true;
-  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  if (parent_ && parent_->fd_ < 0 && parent_->opened_) parent_->Reopen();
   if (parent_ && parent_->fd_ >= 0) {
-    fd_ = openat(parent_->fd_, entry_name_.c_str(), kFlags);
+    fd_ = openat(parent_->fd_, entry_name_.c_str(), kWalkFlags);
   } else {
-    fd_ = platform::OpenPath(platform::ExcludeTrailingSeparator(FName), kFlags);
+    fd_ = platform::OpenPath(platform::ExcludeTrailingSeparator(GetName()), kWalkFlags);
   }
   if (fd_ < 0) {
     int err = errno;
     struct stat st {};
     bool is_link = (err == ELOOP || err == ENOTDIR) &&
-                   platform::StatPath(platform::ExcludeTrailingSeparator(FName), st, false) &&
+                   platform::StatPath(platform::ExcludeTrailingSeparator(GetName()), st, false) &&
                    S_ISLNK(st.st_mode);
     if (is_link) {
       AppLog().WriteLog("Folder skipped (symbolic link): " + GetDisplayName(), 2);
@@ -107,11 +154,56 @@ bool TLocalFolder::OpenForWalk() {
     throw std::system_error(err, std::generic_category(), "cannot open folder " + GetDisplayName());
   }
   struct stat st {};
-  if (fstat(fd_, &st) == 0) {
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
+  if (fstat(fd_, &st) != 0) {
+    const int err = errno;
+    CloseFd();
+    throw std::system_error(err, std::generic_category(), "cannot open folder " + GetDisplayName());
   }
+  if (opened_ && (st.st_dev != dev_ || st.st_ino != ino_)) {
+    // Another folder took its name while the walk was further down.
+    CloseFd();
+    throw std::system_error(ESTALE, std::generic_category(),
+                            "folder replaced during the scan " + GetDisplayName());
+  }
+  opened_ = true;
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
+  CloseFarAncestor();
   return true;
+}
+
+void TLocalFolder::Reopen() {
+  // The folders from the nearest open one (or the top) down to this one, each
+  // opened from its parent and checked to be the folder it was.
+  std::vector<TLocalFolder*> chain;
+  for (TLocalFolder* f = this; f && f->fd_ < 0 && f->opened_; f = f->parent_.get()) {
+    chain.push_back(f);
+    if (!f->parent_) break;
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->OpenForWalk();
+}
+
+void TLocalFolder::CloseFarAncestor() {
+  TLocalFolder* f = this;
+  for (unsigned i = 0; i < kOpenLevels && f; ++i) f = f->parent_.get();
+  if (f) f->CloseFd();
+}
+
+bool TLocalFolder::ReopenAsParentOf(int child_fd) {
+  const int fd = openat(child_fd, "..", kWalkFlags);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_) {
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void TLocalFolder::CloseFd() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
 }
 
 const std::vector<TLocalFolder::TEntry>& TLocalFolder::Entries() {
@@ -141,14 +233,27 @@ const std::vector<TLocalFolder::TEntry>& TLocalFolder::Entries() {
   return entries_;
 }
 
+void TLocalFolder::ForgetFolderEntries() {
+  std::erase_if(entries_, [](const TEntry& e) { return e.type == DT_DIR; });
+  entries_.shrink_to_fit();
+}
+
 void TLocalFolder::EndWalk() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  if (fd_ >= 0 && parent_ && parent_->opened_ && parent_->fd_ < 0) {
+    // Back up one level; a failure here is caught when the parent is used.
+    parent_->ReopenAsParentOf(fd_);
+  }
+  CloseFd();
+  // Met again (a folder named twice), it is a new walk of the same folder.
+  opened_ = false;
   entries_.clear();
   entries_.shrink_to_fit();
   entries_read_ = false;
-  parent_.reset();
-  entry_name_ = std::string();
+  // A folder known by its path needs its parent no longer.
+  if (!FName.empty()) {
+    parent_.reset();
+    entry_name_ = std::string();
+  }
 }
 
 namespace {

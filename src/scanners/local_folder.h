@@ -15,6 +15,16 @@ namespace nrv {
 // A folder of the local file system. While the scan walks it, the folder keeps
 // an open descriptor so that its subfolders and files are reached relative to it
 // (openat/fstatat): no path string ever has to fit the kernel's path limit.
+//
+// A tree may be thousands of levels deep. The walk therefore holds descriptors
+// for the last few levels above the folder it is in, not for every level: going
+// down closes the descriptor of the folder kOpenLevels above, and coming back up
+// opens the parent again through ".." of the child (the same folder, checked by
+// its device and inode; by the way down from the nearest open folder when the
+// child was moved meanwhile). Nor does a folder of the walk hold its whole path:
+// it knows its parent and its own name, and only every kNamedEvery-th level, and
+// each folder that holds items, keeps the path as a string, so that a deep
+// chain costs memory in proportion to its depth rather than to its depth squared.
 class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalFolder> {
  public:
   explicit TLocalFolder(const std::string& path);
@@ -22,8 +32,11 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   TLocalFolder(const std::shared_ptr<TLocalFolder>& parent, const std::string& entry_name);
   ~TLocalFolder() override;
 
-  std::string GetDisplayName() const override { return platform::ToDisplayPath(FName); }
-  std::string GetName() const override { return FName; }
+  static constexpr unsigned kOpenLevels = 24;
+  static constexpr unsigned kNamedEvery = 64;
+
+  std::string GetDisplayName() const override { return platform::ToDisplayPath(GetName()); }
+  std::string GetName() const override;
   bool Exists() const override;
   bool IsEmpty() const override;
   IFolderPtr GetParent() const override;
@@ -35,18 +48,30 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
     std::string name;
     unsigned char type;  // DT_* from the directory listing
   };
-  // Opens the folder for the walk; throws std::system_error when it cannot be read.
-  // Returns false (logging why) for a symbolic link, which is never followed.
+  // Opens the folder for the walk (again, after its descriptor was closed on the
+  // way down: then it must still be the folder first opened). Throws
+  // std::system_error when it cannot be read. Returns false (logging why) for a
+  // symbolic link, which is never followed.
   bool OpenForWalk();
   // Reads the entries once; later calls return the same list.
   const std::vector<TEntry>& Entries();
+  // The subfolders have been handed to the walk: only the other entries are
+  // still needed, when the folder's own files are listed.
+  void ForgetFolderEntries();
   int Fd() const { return fd_; }
+  // Opened in this walk, whose end has not come yet (its descriptor may have
+  // been closed further down).
+  bool WasOpened() const { return opened_; }
   dev_t Device() const { return dev_; }
   ino_t Inode() const { return ino_; }
   // Ends the walk of this folder: closes the descriptor and forgets the entries.
+  // The walk goes on in the parent, whose descriptor is opened again here when
+  // it was closed on the way down.
   void EndWalk();
   // Set when the same folder was met before under another name in this scan.
   bool walked_elsewhere = false;
+  // The folder's items need its path: it is kept as a string from now on.
+  void KeepWholeName();
 
   // Keeps a copy of the name of one of this folder's files for as long as the
   // folder lives: the names of a folder's items lie together in a few blocks
@@ -56,10 +81,21 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   void ReserveNames(size_t bytes);
 
  private:
-  std::string FName;
-  std::shared_ptr<TLocalFolder> parent_;  // only while walking
-  std::string entry_name_;                // only while walking
+  // Opens the descriptor again by way of the nearest folder above that has one.
+  void Reopen();
+  // Closes the descriptor of the folder kOpenLevels above this one.
+  void CloseFarAncestor();
+  // Opens the descriptor again as ".." of a child's; false when that is not the
+  // folder first opened.
+  bool ReopenAsParentOf(int child_fd);
+  void CloseFd();
+
+  std::string FName;  // with its trailing separator; empty while known through parent_
+  std::shared_ptr<TLocalFolder> parent_;  // while walking, and while FName is empty
+  std::string entry_name_;                // the same
+  unsigned depth_ = 0;                    // levels below the folder the walk started at
   int fd_ = -1;
+  bool opened_ = false;  // opened in this walk, not ended: dev_ and ino_ are known
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   bool entries_read_ = false;

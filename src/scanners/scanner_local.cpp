@@ -34,8 +34,9 @@ TLocalFolder* AsLocalFolder(const IFolderPtr& folder) {
 
 namespace {
 
-// A deep tree keeps one descriptor open per level of the walk; allow as many as
-// the system lets this process have.
+// The byte-by-byte comparison holds many files open at once; allow as many
+// descriptors as the system lets this process have. (The walk itself holds a
+// few dozen at most, however deep the tree.)
 void RaiseDescriptorLimit() {
   rlimit lim{};
   if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
@@ -169,11 +170,13 @@ IFolderPtr TScannerLocal::GetFolder(const std::string& folder_name) {
 bool TScannerLocal::BeginWalk(const TLocalFolderPtr& folder) {
   if (folder->walked_elsewhere) return false;
   if (folder->Fd() >= 0) return true;
+  // Opened again after its descriptor was closed deeper down: the same walk.
+  const bool again = folder->WasOpened();
   if (!folder->OpenForWalk()) return false;
   // A folder reached again (a bind mount, or overlapping include folders) would
   // list its files twice under two names: deleting one "duplicate" would then
   // delete the only copy.
-  if (!walked_.emplace(folder->Device(), folder->Inode()).second) {
+  if (!again && !walked_.emplace(folder->Device(), folder->Inode()).second) {
     folder->walked_elsewhere = true;
     folder->EndWalk();
     AppLog().WriteLog("Folder skipped (already scanned): " + folder->GetDisplayName(), 2);
@@ -185,7 +188,17 @@ bool TScannerLocal::BeginWalk(const TLocalFolderPtr& folder) {
 std::vector<IFolderPtr> TScannerLocal::GetFolders(const IFolderPtr& folder) {
   std::vector<IFolderPtr> result;
   auto local = std::dynamic_pointer_cast<TLocalFolder>(folder);
-  if (!local || !BeginWalk(local)) return result;
+  if (!local) return result;
+  try {
+    if (!BeginWalk(local)) return result;
+    local->Entries();
+  } catch (...) {
+    // Nothing below it is walked: its descriptor goes now, not with the folder.
+    local->EndWalk();
+    throw;
+  }
+  // Only folders the user named are looked up by path below.
+  const std::string base = FScanFolders.empty() ? std::string() : local->GetName();
   for (const auto& e : local->Entries()) {
     bool is_dir = e.type == DT_DIR;
     if (e.type == DT_UNKNOWN) {
@@ -194,17 +207,17 @@ std::vector<IFolderPtr> TScannerLocal::GetFolders(const IFolderPtr& folder) {
                S_ISDIR(st.st_mode);
     }
     if (!is_dir) continue;
-    const std::string path = local->GetName() + e.name + "/";
     // A folder the user named is reused; the others are reached from their
     // parent only, once per scan, and are not kept in the table (a folder met
     // again under another name is caught by its identity in BeginWalk).
-    auto it = FScanFolders.find(path);
+    auto it = base.empty() ? FScanFolders.end() : FScanFolders.find(base + e.name + "/");
     if (it != FScanFolders.end()) {
       result.push_back(it->second);
     } else {
       result.push_back(std::make_shared<TLocalFolder>(local, e.name));
     }
   }
+  local->ForgetFolderEntries();
   return result;
 }
 
@@ -223,6 +236,8 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
   size_t name_bytes = 0;
   for (const auto& e : local->Entries()) name_bytes += e.type == DT_DIR ? 0 : e.name.size();
   local->ReserveNames(name_bytes);
+  // Its items need its path.
+  if (name_bytes > 0) local->KeepWholeName();
   for (const auto& e : local->Entries()) {
     if (e.type == DT_DIR) continue;
     // Only log lines name the file; most files never need the text.

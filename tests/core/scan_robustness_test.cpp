@@ -1,10 +1,14 @@
 // Scans of trees with the things real trees hold: special files, links, loops,
 // odd names, unreadable and repeated folders, and stop requests.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -54,8 +58,33 @@ TEST(ScanRobustness, OverlappingIncludeFoldersListEachFileOnce) {
   EXPECT_EQ(engine.GetProgress().TotalFiles, 2);
 }
 
+// The superuser reads any folder. While one of these lives, the calling thread,
+// and the threads it starts, obey the permission bits as any user does.
+class TWithoutReadOverride {
+ public:
+  TWithoutReadOverride() {
+    if (geteuid() != 0) return;
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    active_ = syscall(SYS_capset, &header_, lowered) == 0;
+    EXPECT_TRUE(active_) << "cannot give up the superuser's read rights";
+  }
+  ~TWithoutReadOverride() {
+    if (active_) syscall(SYS_capset, &header_, saved_);
+  }
+  TWithoutReadOverride(const TWithoutReadOverride&) = delete;
+  TWithoutReadOverride& operator=(const TWithoutReadOverride&) = delete;
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool active_ = false;
+};
+
+// The folder is left out, and said to be: counted, and named with the reason.
 TEST(ScanRobustness, UnreadableFolderIsSkippedAndTheRestScanned) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   TTempDir dir;
   TScanEngine engine;
   RegisterScanModes(engine);
@@ -64,9 +93,55 @@ TEST(ScanRobustness, UnreadableFolderIsSkippedAndTheRestScanned) {
   auto f1 = dir.WriteFile("x", "same");
   auto f2 = dir.WriteFile("y", "same");
   chmod((dir / "locked").c_str(), 0);
-  RunScan(engine, 0, ConfigFor({dir.Path()}));
+  {
+    TWithoutReadOverride as_user;
+    RunScan(engine, 0, ConfigFor({dir.Path()}));
+  }
   chmod((dir / "locked").c_str(), 0755);
   EXPECT_EQ(GroupNames(engine), (G{{f1, f2}}));
+  EXPECT_EQ(engine.GetProgress().SkippedFolders, 1);
+  ASSERT_EQ(engine.GetSkippedFolders().size(), 1u);
+  EXPECT_EQ(engine.GetSkippedFolders()[0].path, dir / "locked/");
+  EXPECT_EQ(engine.GetSkippedFolders()[0].reason, "Permission denied");
+}
+
+// 1,200 levels, some with folders beside the one that goes on down, walked
+// with a few dozen descriptors to spare: every file is found, the walk comes
+// back up to the side folders, and no folder is reported unreadable.
+TEST(ScanRobustness, ATreeFarDeeperThanTheDescriptorsLeftIsWalkedWhole) {
+  TTempDir dir;
+  std::vector<std::string> expected = {dir.WriteFile("top", "same")};
+  std::string deep = dir.Path();
+  for (int level = 1; level <= 1200; ++level) {
+    deep += "/d";
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << level;
+    if (level % 150 == 0) {
+      // Beside the next level down: listed before it or after it.
+      for (const char* side : {"a", "m", "z"}) {
+        ASSERT_EQ(mkdir((deep + "/" + side).c_str(), 0755), 0);
+        expected.push_back(deep + "/" + side + "/f");
+        std::ofstream(expected.back()) << "same";
+      }
+    }
+  }
+  expected.push_back(deep + "/bottom");
+  std::ofstream(expected.back()) << "same";
+  std::sort(expected.begin(), expected.end());
+
+  TScanEngine engine;
+  RegisterScanModes(engine);
+  engine.SetScanMode(0);
+  engine.InitializeScan(ConfigFor({dir.Path()}));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}) + 48;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  engine.StartScan();
+  engine.WaitForScan();
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(GroupNames(engine), (G{expected}));
+  EXPECT_EQ(engine.GetProgress().SkippedFolders, 0);
 }
 
 // Requests a stop as soon as the scan announces `stage`.
