@@ -4,8 +4,10 @@
 // changed as resolved, logs it, records one undo entry and, after delete and
 // move, removes the folders it left empty.
 
+#include <cerrno>
 #include <cstdio>
 
+#include "engine/action_journal.h"
 #include "engine/action_runner.h"
 #include "engine/action_safety.h"
 #include "engine/scan_engine.h"
@@ -21,14 +23,15 @@ struct TMemberAction {
   // Delete and move: the folders left behind may have become empty.
   bool collects_folders = false;
   // Actions after which the member's data is gone from its place (delete, trash,
-  // link): each member must pass the removal check first (action_safety.h).
+  // link): the scanner's RemoveChecked takes each member, after its removal
+  // check (action_safety.h).
   bool destroys_data = false;
   // Actions whose undo copies the content back from another member (permanent
   // delete, link): the member's content digest is recorded for it.
   bool records_content = false;
-  // The scanner operation for one member, with the removal check it passed (for
-  // actions that destroy data); logs the change when it succeeds.
-  std::function<bool(IScanner&, const IFileInfoPtr&, const TRemovalCheck&)> apply;
+  // The scanner operation for one member of an action that keeps its data
+  // (move, rename); logs the change when it succeeds.
+  std::function<bool(IScanner&, const IFileInfoPtr&)> apply;
 };
 
 struct TActionContext {
@@ -36,11 +39,12 @@ struct TActionContext {
   std::vector<IFileInfoPtr> members;  // the shown members, in shown order
   bool verify_content = true;
   bool remove_empty_folders = false;
-  std::function<void(TResolveAction, std::vector<IFileInfoPtr>)> push_undo;
+  std::function<void(TResolveAction, std::vector<IFileInfoPtr>, int64_t)> push_undo;
   std::vector<TActionFailure>* failures = nullptr;
+  int64_t journal_action = 0;
 };
 
-// Failures of the scanner operation itself: the scanner logged the system's reason.
+// A failed operation of a scanner that cannot tell why (it logged the reason).
 constexpr const char* kOperationFailed =
     "the file system refused the change (the log has the reason)";
 
@@ -66,7 +70,7 @@ void RunMemberLoop(const TMemberAction& action, const TActionContext& ctx,
     ~TRecord() {
       if (changed.empty()) return;
       try {
-        ctx.push_undo(action.kind, std::move(changed));
+        ctx.push_undo(action.kind, std::move(changed), ctx.journal_action);
       } catch (...) {
         AppLog().WriteLog("Failed to record the action for undo", 1);
       }
@@ -75,28 +79,31 @@ void RunMemberLoop(const TMemberAction& action, const TActionContext& ctx,
 
   for (const auto& member : ctx.members) {
     if (!member->IsChecked() || !member->IsVisible() || member->IsResolved()) continue;
-    TRemovalCheck check;
-    if (action.destroys_data) {
-      check = scanner.CheckRemoval(member, {ctx.verify_content, action.records_content});
-      if (!check.Safe()) {
-        const std::string reason = RemovalRefusalText(check);
-        AppLog().WriteLog("File left as it is (" + reason + "): " + member->GetFullName(), 2);
-        ctx.failures->push_back({member, reason});
-        progress.Step(false);
-        continue;
-      }
-    }
     // Taken first: a moved member may report its new place afterwards.
     const std::string from_folder = member->GetDisplayPath();
-    const bool ok = action.apply(scanner, member, check);
+    bool ok = false;
+    std::string failure;
+    std::string digest;
+    if (action.destroys_data) {
+      const TRemovalOutcome outcome =
+          scanner.RemoveChecked(member, action.kind, {ctx.verify_content, action.records_content});
+      ok = outcome.done;
+      failure = outcome.failure;
+      digest = outcome.check.content_digest;
+    } else {
+      ok = action.apply(scanner, member);
+      if (!ok) failure = scanner.LastFailure();
+    }
     if (ok) {
       member->SetResolved(true);
       member->SetChecked(false);
-      if (action.records_content) member->SetRemovedContent(check.content_digest);
+      if (action.records_content) member->SetRemovedContent(digest);
       if (action.collects_folders) folders.insert(from_folder);
       if (keep_undo) changed.push_back(member);
     } else {
-      ctx.failures->push_back({member, kOperationFailed});
+      if (failure.empty()) failure = kOperationFailed;
+      AppLog().WriteLog("File left as it is (" + failure + "): " + member->GetFullName(), 2);
+      ctx.failures->push_back({member, failure});
     }
     progress.Step(ok);
   }
@@ -123,7 +130,25 @@ std::string NewNameOf(const IFileInfoPtr& member, const std::string& add_text,
   return (use_suffix ? base + add_text : add_text + base) + type;
 }
 
-using TPushUndo = std::function<void(TResolveAction, std::vector<IFileInfoPtr>)>;
+using TPushUndo = std::function<void(TResolveAction, std::vector<IFileInfoPtr>, int64_t)>;
+
+// The journal's name for an action.
+const char* JournalKind(TResolveAction kind) {
+  switch (kind) {
+    case TResolveAction::raDeletePermanently:
+      return "delete";
+    case TResolveAction::raMoveToTrash:
+      return "trash";
+    case TResolveAction::raMoveToFolder:
+      return "move";
+    case TResolveAction::raRename:
+      return "rename";
+    case TResolveAction::raReplaceWithLink:
+      return "link";
+    default:
+      return "other";
+  }
+}
 
 void RunAction(TScanEngine& engine, const char* failure_text, const TMemberAction& action,
                const TPushUndo& push_undo, std::vector<TActionFailure>& failures,
@@ -138,6 +163,37 @@ void RunAction(TScanEngine& engine, const char* failure_text, const TMemberActio
     ctx.remove_empty_folders = engine.ScanSettings().RemoveEmptyFolders;
     ctx.push_undo = push_undo;
     ctx.failures = &failures;
+    // No file is touched unless the journal can record it first.
+    TActionJournal& journal = ActionJournal();
+    std::string why;
+    if (!journal.IsOpen() && !journal.Open(TActionJournal::DefaultPath(), why)) {
+      AppLog().WriteLog("The action journal could not be opened", why, 1);
+    }
+    try {
+      ctx.journal_action =
+          journal.BeginAction(JournalKind(action.kind), program_invocation_short_name);
+    } catch (const std::exception& e) {
+      for (const auto& member : ctx.members) {
+        if (member->IsChecked() && member->IsVisible() && !member->IsResolved()) {
+          failures.push_back(
+              {member, std::string("the action journal could not be written: ") + e.what()});
+        }
+      }
+      AppLog().WriteLogException(failure_text, e);
+      return;
+    }
+    struct TFinish {
+      TActionJournal& journal;
+      int64_t id;
+      ~TFinish() {
+        try {
+          journal.FinishAction(id);
+          journal.Prune(20, 30);
+        } catch (const std::exception& e) {
+          AppLog().WriteLogException("Action journal", e);
+        }
+      }
+    } finish{journal, ctx.journal_action};
     const int32_t total = progress ? engine.GetSelectionInfo().Count : 0;
     RunOnWorker(total, progress, waiter,
                 [&](TActionProgress& p) { RunMemberLoop(action, ctx, p); });
@@ -158,6 +214,21 @@ TRemovalCheck TScanEngine::CheckRemoval(const IFileInfoPtr& item, TResolveAction
   return scanner->CheckRemoval(item, {FScanSettings.VerifyFileContents, records});
 }
 
+TRemovalOutcome IScanner::RemoveChecked(const IFileInfoPtr& item, TResolveAction kind,
+                                        const TRemovalOptions& options) {
+  TRemovalOutcome outcome;
+  outcome.check = CheckRemoval(item, options);
+  if (!outcome.check.Safe()) {
+    outcome.failure = RemovalRefusalText(outcome.check);
+    return outcome;
+  }
+  outcome.done = kind == TResolveAction::raReplaceWithLink
+                     ? LinkToCopy(item, outcome.check.kept)
+                     : DeleteFile(item, kind == TResolveAction::raDeletePermanently);
+  if (!outcome.done) outcome.failure = LastFailure();
+  return outcome;
+}
+
 bool TScanEngine::CanUndoPermanentDelete() {
   IScannerPtr scanner = GetScanner();
   return scanner && scanner->SupportsUndo() &&
@@ -172,14 +243,11 @@ void TScanEngine::DeleteSelected(bool permanently, const TProgressCallback& prog
   action.collects_folders = true;
   action.destroys_data = true;
   action.records_content = permanently;
-  // The scanner logs each file it deletes or trashes, and each failure.
-  action.apply = [permanently](IScanner& scanner, const IFileInfoPtr& member,
-                               const TRemovalCheck&) {
-    return scanner.DeleteFile(member, permanently);
-  };
   RunAction(
       *this, "Failed to delete selected", action,
-      [this](TResolveAction k, std::vector<IFileInfoPtr> i) { PushUndo(k, std::move(i)); },
+      [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
+        PushUndo(k, std::move(i), journal_action);
+      },
       FLastFailures, progress, waiter);
 }
 
@@ -190,7 +258,7 @@ void TScanEngine::MoveSelected(const IFolderPtr& dest_folder, bool keep_folder_s
   TMemberAction action;
   action.kind = TResolveAction::raMoveToFolder;
   action.collects_folders = true;
-  action.apply = [&](IScanner& scanner, const IFileInfoPtr& member, const TRemovalCheck&) {
+  action.apply = [&](IScanner& scanner, const IFileInfoPtr& member) {
     const std::string name = member->GetFullName();
     if (!scanner.MoveFile(member, dest_folder, keep_folder_structure)) return false;
     AppLog().WriteLog(Format("File %s moved to %s", name, dest_folder->GetName()), 3);
@@ -198,7 +266,9 @@ void TScanEngine::MoveSelected(const IFolderPtr& dest_folder, bool keep_folder_s
   };
   RunAction(
       *this, "Failed to move selected", action,
-      [this](TResolveAction k, std::vector<IFileInfoPtr> i) { PushUndo(k, std::move(i)); },
+      [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
+        PushUndo(k, std::move(i), journal_action);
+      },
       FLastFailures, progress, waiter);
 }
 
@@ -208,7 +278,7 @@ void TScanEngine::RenameSelected(const std::string& add_text, bool name_as_origi
   AppLog().WriteLog("Rename selected", 3);
   TMemberAction action;
   action.kind = TResolveAction::raRename;
-  action.apply = [&](IScanner& scanner, const IFileInfoPtr& member, const TRemovalCheck&) {
+  action.apply = [&](IScanner& scanner, const IFileInfoPtr& member) {
     const std::string name = member->GetFullName();
     const std::string new_name = NewNameOf(member, add_text, name_as_original, use_suffix);
     if (!scanner.Rename(member, new_name)) return false;
@@ -217,7 +287,9 @@ void TScanEngine::RenameSelected(const std::string& add_text, bool name_as_origi
   };
   RunAction(
       *this, "Failed to rename selected", action,
-      [this](TResolveAction k, std::vector<IFileInfoPtr> i) { PushUndo(k, std::move(i)); },
+      [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
+        PushUndo(k, std::move(i), journal_action);
+      },
       FLastFailures, progress, waiter);
 }
 
@@ -227,16 +299,11 @@ void TScanEngine::ReplaceSelected(const TProgressCallback& progress, const TActi
   action.kind = TResolveAction::raReplaceWithLink;
   action.destroys_data = true;
   action.records_content = true;
-  // The link points at the very copy whose content the check compared.
-  action.apply = [](IScanner& scanner, const IFileInfoPtr& member, const TRemovalCheck& check) {
-    const std::string name = member->GetFullName();
-    if (!scanner.LinkToCopy(member, check.kept)) return false;
-    AppLog().WriteLog("File replaced with link: " + name, 3);
-    return true;
-  };
   RunAction(
       *this, "Failed to replace selected", action,
-      [this](TResolveAction k, std::vector<IFileInfoPtr> i) { PushUndo(k, std::move(i)); },
+      [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
+        PushUndo(k, std::move(i), journal_action);
+      },
       FLastFailures, progress, waiter);
 }
 

@@ -13,6 +13,7 @@ namespace {
 struct TActionNotes {
   std::string dest_location;
   std::string removed_content;
+  std::string journal_step;  // decimal
 };
 
 // Actions note on a few items, from their own thread, while the window reads
@@ -66,6 +67,15 @@ void TBaseFileInfo::SetRemovedContent(const std::string& digest) {
   Note(&TActionNotes::removed_content, digest);
 }
 
+int64_t TBaseFileInfo::GetJournalStep() const {
+  const std::string text = Noted(&TActionNotes::journal_step);
+  return text.empty() ? 0 : std::stoll(text);
+}
+
+void TBaseFileInfo::SetJournalStep(int64_t step) {
+  Note(&TActionNotes::journal_step, step > 0 ? std::to_string(step) : std::string());
+}
+
 template <class TField>
 void TBaseFileInfo::Note(TField field, const std::string& value) {
   auto& t = Notes();
@@ -73,7 +83,9 @@ void TBaseFileInfo::Note(TField field, const std::string& value) {
   std::lock_guard lock(t.mutex);
   TActionNotes& n = t.notes[this];
   n.*field = value;
-  if (n.dest_location.empty() && n.removed_content.empty()) t.notes.erase(this);
+  if (n.dest_location.empty() && n.removed_content.empty() && n.journal_step.empty()) {
+    t.notes.erase(this);
+  }
   t.count = t.notes.size();
 }
 

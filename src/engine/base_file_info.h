@@ -37,6 +37,10 @@ class TBaseFileInfo : public IFileInfo {
   void SetIndex(int32_t value) override { index_ = value; }
   void SetDestLocation(const std::string& value) override;
   void SetRemovedContent(const std::string& digest) override;
+  // The action journal's record of the last action on this item (0: none), by
+  // which its undo finds what was done.
+  int64_t GetJournalStep() const;
+  void SetJournalStep(int64_t step);
 
  private:
   template <class TField>

@@ -467,9 +467,10 @@ bool TScanEngine::CheckSafeGroupSelection(int32_t& first_group_no, int32_t& tota
 
 // --- removal from the results ---
 
-void TScanEngine::PushUndo(TResolveAction action, std::vector<IFileInfoPtr> items) {
+void TScanEngine::PushUndo(TResolveAction action, std::vector<IFileInfoPtr> items,
+                           int64_t journal_action) {
   if (items.empty() || !SupportsUndo()) return;
-  FUndo.push_back(TActionInfo{action, std::move(items)});
+  FUndo.push_back(TActionInfo{action, std::move(items), journal_action});
 }
 
 template <class Pred>

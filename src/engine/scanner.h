@@ -110,6 +110,14 @@ class IScanner {
                                      const TRemovalOptions& /*options*/) {
     return {};
   }
+  // Deletes, trashes (kind raDeletePermanently, raMoveToTrash) or replaces by a
+  // link (raReplaceWithLink) the item, after the removal check, acting on the
+  // very file that passed it. The default checks, then runs the operation.
+  virtual TRemovalOutcome RemoveChecked(const IFileInfoPtr& item, TResolveAction kind,
+                                        const TRemovalOptions& options);
+  // Why the last MoveFile, Rename or undo operation that failed did, in words
+  // for the user; empty when the scanner cannot tell.
+  virtual std::string LastFailure() { return {}; }
   // Replaces the item by a link to `kept`, the copy its removal check found.
   virtual bool LinkToCopy(const IFileInfoPtr& file, const IFileInfoPtr& /*kept*/) {
     return LinkToOriginal(file);

@@ -2,6 +2,7 @@
 // each member of an action, or bringing removed members back into the results.
 // Runs on a worker thread while the caller waits (see action_runner.h).
 
+#include "engine/action_journal.h"
 #include "engine/action_runner.h"
 #include "engine/message_bus.h"
 #include "engine/messages.h"
@@ -67,14 +68,20 @@ void TScanEngine::UndoLastAction(const TProgressCallback& progress, const TActio
       RunOnWorker(static_cast<int32_t>(entry.ItemsProcessed.size()), progress, waiter,
                   [&](TActionProgress& p) {
                     TFolderList dest_folders;
+                    bool all = true;
                     for (const auto& member : entry.ItemsProcessed) {
                       const bool ok =
                           UndoMember(*scanner, entry.ResolveAction, member, dest_folders);
                       if (!ok) {
-                        FLastFailures.push_back(
-                            {member, "it could not be restored (the log has the reason)"});
+                        std::string why = scanner->LastFailure();
+                        if (why.empty()) why = "it could not be restored (the log has the reason)";
+                        FLastFailures.push_back({member, why});
                       }
+                      all = all && ok;
                       p.Step(ok);
+                    }
+                    if (all && entry.JournalAction != 0) {
+                      ActionJournal().MarkUndone(entry.JournalAction);
                     }
                     if (remove_empty) RemoveEmptyFolders(*scanner, dest_folders);
                   });

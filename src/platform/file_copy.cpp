@@ -112,6 +112,14 @@ void CopyFileNoReplace(const std::string& from, const std::string& to) {
   }
 }
 
+void CopyOpenFile(int in, int out, const struct stat& st, const std::string& what) {
+  CopyContent(in, out, st.st_size, what);
+  if (fchmod(out, st.st_mode & 07777) != 0) ThrowErrno(errno, "chmod " + what);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  if (futimens(out, times) != 0) ThrowErrno(errno, "set times " + what);
+  if (fsync(out) != 0) ThrowErrno(errno, "sync " + what);
+}
+
 void MoveFileNoReplace(const std::string& from, const std::string& to) {
   if (RenameNoReplace(from, to)) return;
   if (errno != EXDEV) ThrowErrno(errno, "rename " + from + " -> " + to);

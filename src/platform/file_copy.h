@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <string>
 
 namespace nrv::platform {
@@ -15,6 +17,11 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 // the mode and the access and modification times of from. A symbolic link from is
 // followed. Throws std::system_error; a partial target is removed.
 void CopyFileNoReplace(const std::string& from, const std::string& to);
+
+// Copies the open regular file `in` (whose fstat is `st`) into the open new file
+// `out`, with its mode and times, and forces the copy to the disk. Throws
+// std::system_error naming `what`.
+void CopyOpenFile(int in, int out, const struct stat& st, const std::string& what);
 
 // Moves the entry from to to: a rename on one file system, across file systems a
 // copy followed by the removal of from (a symbolic link is recreated, not

@@ -21,10 +21,12 @@ namespace {
   throw std::system_error(err, std::generic_category(), what);
 }
 
-// What the link at `link` holds to reach the absolute path `original`: that
-// path, unless it exceeds what a link can hold (PATH_MAX - 1 bytes). Then the way
-// from the link's own folder to the original, both resolved, which is short
-// when the two lie near each other however deep they are.
+}  // namespace
+
+// A link holds at most PATH_MAX - 1 bytes; the way from the link's own folder to
+// the original, both resolved, is short when the two lie near each other
+// however deep they are.
+
 std::string LinkText(const std::string& original, const std::string& link) {
   if (original.size() < PATH_MAX) return original;
   const std::string from = ExtractFilePath(RealEntryPath(link));
@@ -40,8 +42,6 @@ std::string LinkText(const std::string& original, const std::string& link) {
   }
   return up + to.substr(common);
 }
-
-}  // namespace
 
 bool CreateFileSymLink(const std::string& original, const std::string& link) {
   try {

@@ -13,4 +13,8 @@ namespace nrv::platform {
 // is taken. Failures are logged.
 bool CreateFileSymLink(const std::string& original, const std::string& link);
 
+// What a link at `link` holds to reach the absolute path `original`: that path,
+// or, when it is too long for a link, the way there from the link's folder.
+std::string LinkText(const std::string& original, const std::string& link);
+
 }  // namespace nrv::platform

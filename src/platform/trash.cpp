@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -179,33 +180,40 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// Records and moves the entry into the trash; returns its path in files/.
-std::string MoveIntoTrash(const std::string& path, const std::string& recorded_path,
-                          const TTrash& trash) {
+// Records and moves the entry named `name` into the trash with `move_in`, which
+// renames it to the path it is given without replacing anything; returns its
+// path in files/. `reserve`, when given, hears each name in files/ before its
+// record is written.
+std::string MoveIntoTrash(const std::string& name, const std::string& recorded_path,
+                          const TTrash& trash,
+                          const std::function<bool(const std::string&)>& move_in,
+                          const std::function<void(const std::string&)>& reserve) {
   const std::string record = "[Trash Info]\nPath=" + EncodeTrashInfoPath(recorded_path) +
                              "\nDeletionDate=" + LocalTimeStamp() + "\n";
-  const std::string name = ExtractFileName(path);
   for (int n = 1; n < 100000; ++n) {
     const std::string candidate = CandidateName(name, n);
     const std::string info = trash.folder + "info/" + candidate + kInfoExt;
     const std::string target = trash.folder + "files/" + candidate;
     if (EntryExists(target)) continue;
+    if (reserve) reserve(target);
     // The record is made first and exclusively: it reserves the name, and a
     // trash never holds a file without its record.
     int fd = OpenPath(info, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) ThrowErrno(errno, "create " + info);
-    const bool written = WriteAll(fd, record);
+    // The record is on the disk before the entry moves in, so that a crash never
+    // leaves a trashed file with an empty record.
+    const bool written = WriteAll(fd, record) && fsync(fd) == 0;
     const int write_err = errno;
     if (close(fd) != 0 || !written) {
       const int err = written ? errno : write_err;
       UnlinkPath(info);
       ThrowErrno(err, "write " + info);
     }
-    if (RenameNoReplace(path, target)) return target;
+    if (move_in(target)) return target;
     const int err = errno;
     UnlinkPath(info);
-    if (err != EEXIST) ThrowErrno(err, "move " + path + " -> " + target);
+    if (err != EEXIST) ThrowErrno(err, "move " + name + " -> " + target);
   }
   ThrowErrno(EEXIST, "no free name in " + trash.folder);
 }
@@ -264,13 +272,46 @@ bool MoveFileToTrash(const std::string& path, std::string& trash_name) {
     const TTrash trash = ChooseTrash(folder, st.st_dev, true);
     std::string recorded = IncludeTrailingSeparator(folder) + ExtractFileName(abs);
     if (!trash.topdir.empty()) recorded.erase(0, trash.topdir.size());
-    trash_name = MoveIntoTrash(path, recorded, trash);
+    trash_name = MoveIntoTrash(
+        ExtractFileName(abs), recorded, trash,
+        [&](const std::string& target) { return RenameNoReplace(path, target); }, nullptr);
     return true;
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Move to trash failed: " + path, e);
     SetErrnoFrom(e);
     return false;
   }
+}
+
+std::string MoveEntryToTrash(int dir, const std::string& name, const std::string& original_path,
+                             dev_t device, const std::function<void(const std::string&)>& reserve) {
+  const std::string folder = RealPath(ExtractFilePath(AbsolutePath(original_path)));
+  if (folder.empty()) ThrowErrno(errno, "resolve " + ExtractFilePath(original_path));
+  const TTrash trash = ChooseTrash(folder, device, true);
+  std::string recorded = IncludeTrailingSeparator(folder) + ExtractFileName(original_path);
+  if (!trash.topdir.empty()) recorded.erase(0, trash.topdir.size());
+  return MoveIntoTrash(
+      ExtractFileName(original_path), recorded, trash,
+      [&](const std::string& target) {
+        TPathAt at(target);
+        if (!at.ok()) return false;
+        if (renameat2(dir, name.c_str(), at.dir(), at.rest(), RENAME_NOREPLACE) == 0) return true;
+        // Without RENAME_NOREPLACE (a file system that lacks it) the same check
+        // as for whole paths.
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+        if (EntryExists(target)) {
+          errno = EEXIST;
+          return false;
+        }
+        return renameat(dir, name.c_str(), at.dir(), at.rest()) == 0;
+      },
+      reserve);
+}
+
+std::string TrashInfoPathOf(const std::string& trash_entry) {
+  const std::string files = ExtractFilePath(trash_entry);
+  return ExtractFilePath(ExcludeTrailingSeparator(files)) + "info/" + ExtractFileName(trash_entry) +
+         kInfoExt;
 }
 
 bool RestoreFromTrash(const std::string& trash_path, const std::string& original_path) {

@@ -1,4 +1,7 @@
 #pragma once
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 
 namespace nrv::platform {
@@ -21,6 +24,17 @@ std::string TrashFolderFor(const std::string& path);
 // at path. False (logged, errno set) when no trash could take it: the entry then
 // stays where it is.
 bool MoveFileToTrash(const std::string& path, std::string& trash_name);
+
+// Moves the entry `name` of the open folder `dir` (an entry an action holds
+// under a private name) into the trash of `device`, recording `original_path`
+// as the place it came from. `reserve` hears the trash entry's path before its
+// record is written (so that a journal can name both before they exist).
+// Returns the entry's path in files/; throws std::system_error.
+std::string MoveEntryToTrash(int dir, const std::string& name, const std::string& original_path,
+                             dev_t device, const std::function<void(const std::string&)>& reserve);
+
+// The .trashinfo record that belongs to the trash entry files/NAME.
+std::string TrashInfoPathOf(const std::string& trash_entry);
 
 // Moves the trashed entry trash_path (files/NAME of a trash) back to
 // original_path, creating missing folders, and removes its .trashinfo record.

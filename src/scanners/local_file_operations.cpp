@@ -1,21 +1,17 @@
 // File operations of the local scanner: delete, trash, move, rename, link and
-// their undo. None of them ever replaces an existing file: a name that is taken
-// makes the operation fail, and the files stay as they were.
+// their undo. Each is one journalled step (file_steps.h): it acts on the very
+// file it checked, never replaces an existing file, and can be finished, rolled
+// back or undone from the journal after a crash or a restart.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
-#include <system_error>
 
+#include "engine/group.h"
 #include "platform/drives.h"
-#include "platform/file_copy.h"
-#include "platform/file_tests.h"
 #include "platform/long_paths.h"
 #include "platform/path_forms.h"
-#include "platform/symlink.h"
-#include "platform/trash.h"
 #include "scanners/scanner_local.h"
 #include "services/app_log.h"
 
@@ -23,257 +19,239 @@ namespace nrv {
 
 namespace {
 
-// Whether a directory entry other than a folder stands at path. Unlike
-// TLocalFile::Exists this does not follow a link: a dangling link is still an
-// entry that can be deleted, moved or renamed, and is in the way of a new file.
-bool EntryPresent(const std::string& path) {
-  struct stat st {};
-  return platform::StatPath(path, st, false) && !S_ISDIR(st.st_mode);
-}
-
 bool AnyEntryAt(const std::string& path) {
   struct stat st {};
   return platform::StatPath(path, st, false);
 }
 
-// Where a restored copy is written before it takes the file's name, so that an
-// interrupted copy never stands under that name.
-std::string RestoreTempName(const std::string& full) {
-  return full + ".nrv-restore";
+TJournalIdentity ScanIdentityOf(const TLocalFile& file) {
+  const TFileIdentity id = file.Identity();
+  return {static_cast<uint64_t>(id.device), static_cast<uint64_t>(id.inode), id.size,
+          id.modified.ns, static_cast<uint32_t>(file.Mode() & S_IFMT)};
 }
 
-bool IsTheTrashedFile(const TLocalFile& file) {
-  struct stat st {};
-  if (!platform::StatPath(file.GetDestLocation(), st, false)) return false;
-  const TFileIdentity now = TFileIdentity::Of(st), was = file.Identity();
-  return (st.st_mode & S_IFMT) == (file.Mode() & S_IFMT) && now.device == was.device &&
-         now.inode == was.inode && now.size == was.size && now.modified == was.modified;
-}
-
-std::string SystemErrorText(int err) {
-  return std::strerror(err);
+TJournalOp OpOf(TResolveAction kind) {
+  switch (kind) {
+    case TResolveAction::raDeletePermanently:
+      return TJournalOp::joDelete;
+    case TResolveAction::raReplaceWithLink:
+      return TJournalOp::joLink;
+    default:
+      return TJournalOp::joTrash;
+  }
 }
 
 }  // namespace
 
+TStepResult TScannerLocal::RunStep(TLocalFile& local, TJournalOp op, const std::string& target,
+                                   const TClaimVerifier& verify) {
+  TStepRequest request;
+  request.op = op;
+  request.folder = local.GetPath();
+  request.name = std::string(local.Name());
+  request.expected = ScanIdentityOf(local);
+  request.target = target;
+  TActionJournal& journal = ActionJournal();
+  std::string why;
+  if (!journal.IsOpen() && !journal.Open(TActionJournal::DefaultPath(), why)) {
+    last_failure_ = "the action journal could not be opened: " + why;
+    return TStepResult{false, 0, last_failure_, {}, {}, 0};
+  }
+  // An operation outside an engine action is an action of its own.
+  int64_t action = journal.CurrentAction();
+  const bool own_action = action == 0;
+  if (own_action) {
+    try {
+      action = journal.BeginAction(JournalOpName(op), program_invocation_short_name);
+    } catch (const std::exception& e) {
+      last_failure_ = std::string("the action journal could not be written: ") + e.what();
+      return TStepResult{false, 0, last_failure_, {}, {}, 0};
+    }
+  }
+  TStepResult result = RunFileStep(journal, action, request, verify);
+  if (own_action) journal.FinishAction(action);
+  if (result.done) {
+    local.SetJournalStep(result.step_id);
+    last_failure_.clear();
+  } else {
+    last_failure_ = result.reason;
+  }
+  return result;
+}
+
+TRemovalOutcome TScannerLocal::RemoveChecked(const IFileInfoPtr& item, TResolveAction kind,
+                                             const TRemovalOptions& options) {
+  TRemovalOutcome outcome;
+  TLocalFile* local = AsLocalFile(item);
+  if (!local) {
+    outcome.failure = RemovalRefusalText(outcome.check);
+    return outcome;
+  }
+  // What can be told without touching the file refuses early; the rest of the
+  // check runs on the file once it is taken.
+  struct stat st {};
+  if (!CheckStillThere(*local, st, outcome.check)) {
+    outcome.failure = RemovalRefusalText(outcome.check);
+    return outcome;
+  }
+  outcome.check = CheckAgainstKeptCopy(item, local->GetFullName(), st, options, false);
+  if (!outcome.check.Safe()) {
+    outcome.failure = RemovalRefusalText(outcome.check);
+    return outcome;
+  }
+  const IFileInfoPtr kept = outcome.check.kept;
+  TRemovalCheck final_check;
+  const TClaimVerifier verify = [&](const std::string& claimed, const struct stat& claimed_st) {
+    final_check = CheckAgainstKeptCopy(item, claimed, claimed_st, options, true);
+    TClaimCheck c;
+    // The link and the undo name the copy that was checked first: the kept copy
+    // must not have changed to another member meanwhile.
+    if (final_check.Safe() && final_check.kept != kept) {
+      final_check.verdict = TRemovalVerdict::rvNoKeptCopy;
+    }
+    c.safe = final_check.Safe();
+    c.reason = RemovalRefusalText(final_check);
+    c.digest = final_check.content_digest;
+    return c;
+  };
+  const TJournalOp op = OpOf(kind);
+  const TStepResult result = RunStep(*local, op, kept->GetFullName(), verify);
+  if (!result.done) {
+    outcome.failure = result.reason;
+    return outcome;
+  }
+  outcome.done = true;
+  outcome.check = final_check;
+  if (op == TJournalOp::joTrash) local->SetDestLocation(result.where);
+  FollowRemovedName(*local);
+  static const char* const kLogText[] = {
+      "", "File deleted: ", "File moved to trash: ", "", "", "File replaced with link: "};
+  AppLog().WriteLog(kLogText[static_cast<int>(op)] + local->GetDisplayName(), 3);
+  return outcome;
+}
+
 bool TScannerLocal::DeleteFile(const IFileInfoPtr& file, bool permanently) {
   TLocalFile* local = AsLocalFile(file);
   if (!local) return false;
-  try {
-    const std::string full = local->GetFullName();
-    if (permanently) {
-      bool ok = true;
-      int err = 0;
-      if (EntryPresent(full) && platform::UnlinkPath(full) != 0) {
-        err = errno;
-        ok = false;
-      }
-      if (ok) {
-        FollowRemovedName(*local);
-        AppLog().WriteLog("File deleted: " + local->GetDisplayName(), 3);
-      } else {
-        AppLog().WriteLog("Failed to delete file: " + local->GetDisplayName(), SystemErrorText(err),
-                          1);
-      }
-      return ok;
-    }
-    if (!EntryPresent(full)) {
-      AppLog().WriteLog("File moved to trash: " + local->GetDisplayName(), 3);
-      return true;  // already gone; nothing to record
-    }
-    std::string trash_name;
-    if (!platform::MoveFileToTrash(full, trash_name)) {
-      const int err = errno;
-      AppLog().WriteLog("Failed to move file to trash: " + local->GetDisplayName(),
-                        SystemErrorText(err), 1);
-      return false;
-    }
-    local->SetDestLocation(trash_name);
-    FollowRemovedName(*local);
-    AppLog().WriteLog("File moved to trash: " + local->GetDisplayName(), 3);
-    return true;
-  } catch (const std::exception& e) {
-    AppLog().WriteLogException("Failed to delete file " + local->GetFullName(), e);
-    return false;
+  struct stat st {};
+  if (!platform::StatPath(local->GetFullName(), st, false)) {
+    // Already gone: nothing to delete and nothing to record.
+    if (errno == ENOENT) return true;
+  } else if (S_ISDIR(st.st_mode)) {
+    return true;  // a folder that took the file's name is not the file
   }
+  const IFileInfoPtr kept = KeptCopyOf(file);
+  const TStepResult result =
+      RunStep(*local, permanently ? TJournalOp::joDelete : TJournalOp::joTrash,
+              kept ? kept->GetFullName() : std::string(), nullptr);
+  if (!result.done) return false;
+  if (!permanently) local->SetDestLocation(result.where);
+  FollowRemovedName(*local);
+  AppLog().WriteLog(std::string(permanently ? "File deleted: " : "File moved to trash: ") +
+                        local->GetDisplayName(),
+                    3);
+  return true;
+}
+
+bool TScannerLocal::LinkToOriginal(const IFileInfoPtr& file) {
+  return RemoveChecked(file, TResolveAction::raReplaceWithLink, {true, true}).done;
+}
+
+bool TScannerLocal::LinkToCopy(const IFileInfoPtr& file, const IFileInfoPtr& /*kept*/) {
+  // The link always goes to the kept copy the check finds on the taken file.
+  return LinkToOriginal(file);
 }
 
 bool TScannerLocal::MoveFile(const IFileInfoPtr& file, const IFolderPtr& dest_folder,
                              bool keep_folder_structure) {
   TLocalFile* local = AsLocalFile(file);
-  if (!local || !AsLocalFolder(dest_folder) || !dest_folder->Exists()) return false;
-  try {
-    const std::string full = local->GetFullName();
-    std::string target;
-    if (keep_folder_structure) {
-      // The path below the mount point is kept below the destination.
-      const std::string root = platform::IncludeTrailingSeparator(platform::GetDisplayDrive(full));
-      const size_t at = root.empty() ? std::string::npos : full.find(root);
-      if (at == std::string::npos) throw std::invalid_argument("no mount point in " + full);
-      target = dest_folder->GetName() + full.substr(at + root.size());
-    } else {
-      target = dest_folder->GetName() + local->GetName();
-    }
-    if (AnyEntryAt(target)) {
-      AppLog().WriteLog("Target file already exists: " + platform::ToDisplayPath(target), 3);
-      return false;
-    }
-    platform::ForceDirectories(platform::ExtractFilePath(target));
-    // Either the file is at the target afterwards and gone from its place, or
-    // nothing changed: there is no half-moved state to clean up.
-    platform::MoveFileNoReplace(full, target);
-    local->SetDestLocation(target);
-    return true;
-  } catch (const std::exception& e) {
-    AppLog().WriteLogException(
-        "Failed to move file " + platform::ToDisplayPath(local->GetFullName()), e);
+  if (!local || !AsLocalFolder(dest_folder) || !dest_folder->Exists()) {
+    last_failure_ = "the destination folder does not exist";
     return false;
   }
-}
-
-bool TScannerLocal::PutBack(const IFileInfoPtr& file) {
-  TLocalFile* local = AsLocalFile(file);
-  if (!local) return false;
-  try {
-    const std::string full = local->GetFullName();
-    const std::string moved = local->GetDestLocation();
-    if (AnyEntryAt(full)) {
-      AppLog().WriteLog("Original file already exists: " + platform::ToDisplayPath(full), 3);
+  const std::string full = local->GetFullName();
+  std::string target;
+  if (keep_folder_structure) {
+    // The path below the mount point is kept below the destination.
+    const std::string root = platform::IncludeTrailingSeparator(platform::GetDisplayDrive(full));
+    const size_t at = root.empty() ? std::string::npos : full.find(root);
+    if (at == std::string::npos) {
+      last_failure_ = "its mount point could not be found";
       return false;
     }
-    if (moved.empty()) throw std::invalid_argument("the file was not moved");
-    platform::ForceDirectories(local->GetPath());
-    platform::MoveFileNoReplace(moved, full);
-    return true;
-  } catch (const std::exception& e) {
-    AppLog().WriteLogException(
-        "Failed to put file back " + platform::ToDisplayPath(local->GetFullName()), e);
-    return false;
+    target = dest_folder->GetName() + full.substr(at + root.size());
+  } else {
+    target = dest_folder->GetName() + local->GetName();
   }
-}
-
-bool TScannerLocal::UnDeleteFile(const IFileInfoPtr& file, bool permanently) {
-  TLocalFile* local = AsLocalFile(file);
-  if (!local) return false;
-  if (local->Exists()) return true;
-  try {
-    if (permanently) {
-      // Only a member that holds the deleted content now is copied: a kept copy
-      // edited since (or a member the scan never compared) is not the file that
-      // was deleted.
-      const std::string full = local->GetFullName();
-      const std::string temp = RestoreTempName(full);
-      platform::ForceDirectories(local->GetPath());
-      std::string why;
-      if (!RestoreRemovedContent(*local, temp, why)) {
-        AppLog().WriteLog("Failed to undelete " + local->GetDisplayName(), why, 1);
-        return false;
-      }
-      if (!platform::RenameNoReplace(temp, full)) {
-        const int err = errno;
-        platform::UnlinkPath(temp);
-        throw std::system_error(err, std::generic_category(), "rename to " + full);
-      }
-      return true;
-    }
-    if (local->GetDestLocation().empty()) return false;
-    // The trash was emptied and another file trashed under the same name: that
-    // one is not put in this file's place. A file is only ever renamed into the
-    // trash, so the one that went there keeps its inode, size and time.
-    if (!IsTheTrashedFile(*local)) {
-      AppLog().WriteLog("Failed to undelete " + local->GetDisplayName(),
-                        local->GetDestLocation() + " is not the file moved to the trash", 1);
-      return false;
-    }
-    return platform::RestoreFromTrash(local->GetDestLocation(), local->GetFullName());
-  } catch (const std::exception& e) {
-    AppLog().WriteLogException("Failed to undelete " + local->GetDisplayName(), e);
-    return false;
-  }
-}
-
-bool TScannerLocal::LinkToOriginal(const IFileInfoPtr& file) {
-  // The kept copy, never another link or a resolved member: a link to a link
-  // dangles as soon as that one is undone or removed.
-  return AsLocalFile(file) && LinkToCopy(file, KeptCopyOf(file));
-}
-
-bool TScannerLocal::LinkToCopy(const IFileInfoPtr& file, const IFileInfoPtr& kept) {
-  TLocalFile* local = AsLocalFile(file);
-  if (!local || !AsLocalFile(kept) || kept == file) return false;
-  if (!platform::CreateFileSymLink(kept->GetFullName(), local->GetFullName())) return false;
-  FollowRemovedName(*local);
+  const TStepResult result = RunStep(*local, TJournalOp::joMove, target, nullptr);
+  if (!result.done) return false;
+  local->SetDestLocation(result.where);
   return true;
-}
-
-bool TScannerLocal::Unlink(const IFileInfoPtr& file) {
-  TLocalFile* local = AsLocalFile(file);
-  if (!local || !IsSymbolicLink(file)) return false;
-  try {
-    // The copy is made and proven complete before the link gives up its name;
-    // should that fail, the link is put back.
-    const std::string full = local->GetFullName();
-    const std::string temp = RestoreTempName(full);
-    std::string why;
-    if (!RestoreRemovedContent(*local, temp, why)) {
-      AppLog().WriteLog("Failed to unlink " + local->GetDisplayName(), why, 1);
-      return false;
-    }
-    const std::string backup = full + ".slt";
-    if (!platform::RenameNoReplace(full, backup)) {
-      const int err = errno;
-      platform::UnlinkPath(temp);
-      throw std::system_error(err, std::generic_category(), "rename " + full);
-    }
-    if (!platform::RenameNoReplace(temp, full)) {
-      const int err = errno;
-      platform::RenameNoReplace(backup, full);
-      platform::UnlinkPath(temp);
-      throw std::system_error(err, std::generic_category(), "rename to " + full);
-    }
-    platform::UnlinkPath(backup);
-    return true;
-  } catch (const std::exception& e) {
-    AppLog().WriteLogException("Failed to unlink " + local->GetDisplayName(), e);
-    return false;
-  }
 }
 
 bool TScannerLocal::Rename(const IFileInfoPtr& file, const std::string& new_name) {
   TLocalFile* local = AsLocalFile(file);
-  if (!local || !EntryPresent(local->GetFullName())) return false;
+  if (!local) return false;
   if (local->GetName() == new_name) return true;
-  try {
-    // A name with a separator would move the file elsewhere.
-    if (new_name.empty() || new_name == "." || new_name == ".." ||
-        new_name.find('/') != std::string::npos) {
-      throw std::invalid_argument("not a file name");
-    }
-    const std::string ext = platform::ExtractFileExt(new_name);
-    const std::string base = new_name.substr(0, new_name.size() - ext.size());
-    std::string candidate = new_name;
-    for (int i = 1; AnyEntryAt(local->GetPath() + candidate) && i <= 99; ++i) {
-      candidate = base + " (" + std::to_string(i) + ")" + ext;
-    }
-    const std::string target = local->GetPath() + candidate;
-    if (!platform::RenameNoReplace(local->GetFullName(), target)) {
-      throw std::system_error(errno, std::generic_category(), "rename to " + candidate);
-    }
-    local->SetDestLocation(target);
-    return true;
-  } catch (const std::exception& e) {
-    AppLog().WriteLogException("Failed to rename file " + local->GetFullName() + " to " + new_name,
-                               e);
+  // A name with a separator would move the file elsewhere.
+  if (new_name.empty() || new_name == "." || new_name == ".." ||
+      new_name.find('/') != std::string::npos) {
+    last_failure_ = "the new name is not a file name";
     return false;
   }
+  const std::string ext = platform::ExtractFileExt(new_name);
+  const std::string base = new_name.substr(0, new_name.size() - ext.size());
+  std::string candidate = new_name;
+  for (int i = 1; AnyEntryAt(local->GetPath() + candidate) && i <= 99; ++i) {
+    candidate = base + " (" + std::to_string(i) + ")" + ext;
+  }
+  const TStepResult result = RunStep(*local, TJournalOp::joRename, candidate, nullptr);
+  if (!result.done) return false;
+  local->SetDestLocation(result.where);
+  return true;
+}
+
+bool TScannerLocal::UndoItemStep(TLocalFile& local) {
+  TActionJournal& journal = ActionJournal();
+  const auto step =
+      local.GetJournalStep() > 0 ? journal.Step(local.GetJournalStep()) : std::nullopt;
+  if (!step) {
+    last_failure_ = "the action journal holds no record of what was done to it";
+    return false;
+  }
+  if (step->state == TStepState::ssUndone) return true;
+  // A removed content may also be found in the other members of its group.
+  std::vector<std::string> sources;
+  if (TGroup* group = local.GetGroup()) {
+    for (const auto& f : group->Files()) {
+      if (AsLocalFile(f) && AsLocalFile(f) != &local) sources.push_back(f->GetFullName());
+    }
+  }
+  const TStepReport report = UndoStep(journal, *step, sources, local.GetRemovedContent());
+  last_failure_ = report.ok ? std::string() : report.text;
+  return report.ok;
+}
+
+bool TScannerLocal::UnDeleteFile(const IFileInfoPtr& file, bool /*permanently*/) {
+  TLocalFile* local = AsLocalFile(file);
+  if (!local || !UndoItemStep(*local)) return false;
+  local->SetDestLocation({});
+  return true;
+}
+
+bool TScannerLocal::PutBack(const IFileInfoPtr& file) {
+  TLocalFile* local = AsLocalFile(file);
+  return local && UndoItemStep(*local);
+}
+
+bool TScannerLocal::Unlink(const IFileInfoPtr& file) {
+  TLocalFile* local = AsLocalFile(file);
+  return local && UndoItemStep(*local);
 }
 
 bool TScannerLocal::RestoreName(const IFileInfoPtr& file) {
   TLocalFile* local = AsLocalFile(file);
-  if (!local) return false;
-  if (local->GetFullName() == local->GetDestLocation()) return true;
-  if (local->GetDestLocation().empty()) return false;
-  return platform::RenameNoReplace(local->GetDestLocation(), local->GetFullName());
+  return local && UndoItemStep(*local);
 }
 
 }  // namespace nrv

@@ -39,19 +39,34 @@ TRemovalCheck TScannerLocal::CheckRemoval(const IFileInfoPtr& item,
   const TLocalFile* local = AsLocalFile(item);
   if (!local) return check;
   struct stat st {};
-  if (!platform::StatPath(local->GetFullName(), st, false)) {
+  if (!CheckStillThere(*local, st, check)) return check;
+  return CheckAgainstKeptCopy(item, local->GetFullName(), st, options, true);
+}
+
+bool TScannerLocal::CheckStillThere(const TLocalFile& local, struct stat& st,
+                                    TRemovalCheck& check) {
+  if (!platform::StatPath(local.GetFullName(), st, false)) {
     if (errno == ENOENT || errno == ENOTDIR) {
       check.verdict = TRemovalVerdict::rvGone;
     } else {
       check.verdict = TRemovalVerdict::rvChangedSinceScan;
       check.detail = std::strerror(errno);
     }
-    return check;
+    return false;
   }
-  if (!local->IsUnchangedSinceScan(st)) {
+  if (!local.IsUnchangedSinceScan(st)) {
     check.verdict = TRemovalVerdict::rvChangedSinceScan;
-    return check;
+    return false;
   }
+  return true;
+}
+
+TRemovalCheck TScannerLocal::CheckAgainstKeptCopy(const IFileInfoPtr& item, const std::string& path,
+                                                  const struct stat& st,
+                                                  const TRemovalOptions& options,
+                                                  bool read_content) {
+  TRemovalCheck check;
+  const TLocalFile* local = AsLocalFile(item);
   check.kept = KeptCopyOf(item);
   if (!check.kept) {
     check.verdict = TRemovalVerdict::rvNoKeptCopy;
@@ -66,12 +81,24 @@ TRemovalCheck TScannerLocal::CheckRemoval(const IFileInfoPtr& item,
     check.verdict = TRemovalVerdict::rvSameFileAsKeptCopy;
     return check;
   }
+  if (!read_content) {
+    check.verdict = TRemovalVerdict::rvSafe;
+    return check;
+  }
 
+  // The file is read as it is now (it may be under another name, with a change
+  // time its rename moved); what it holds must be what the scan saw.
+  const TFileIdentity read_as = TFileIdentity::Of(st);
   TContentComparison read;
   read.outcome = TContentComparison::kEqual;
-  if (!same_inode && options.verify_content) {
-    read = CompareContents(local->GetFullName(), local->Identity(), kept->GetFullName(),
-                           kept->Identity(), options.record_content);
+  // A mode that compared contents never takes a file away on the strength of a
+  // digest it stored (a damaged cache could make two different files one
+  // group): the two are compared again, byte by byte, whatever the setting
+  // says. Only the name mode, whose groups never claimed equal content, leaves
+  // it to the setting.
+  if (!same_inode && (options.verify_content || ExactMatch())) {
+    read = CompareContents(path, read_as, kept->GetFullName(), kept->Identity(),
+                           options.record_content);
   } else if (options.record_content) {
     read.digest = local->ScanContentDigest();
     // Without a digest from the scan the item is read once for it where its
@@ -79,7 +106,7 @@ TRemovalCheck TScannerLocal::CheckRemoval(const IFileInfoPtr& item,
     // name of the kept copy's inode. The name mode without verification has
     // nothing to tell what the content was.
     if (read.digest.empty() && (ExactMatch() || options.verify_content)) {
-      read = CompareContents(local->GetFullName(), local->Identity(), {}, {}, true);
+      read = CompareContents(path, read_as, {}, {}, true);
     }
   }
   switch (read.outcome) {
@@ -117,30 +144,6 @@ void TScannerLocal::FollowRemovedName(const TLocalFile& removed) {
     expected.changed = TDateTime::FromTimespec(st.st_ctim);
     if (TFileIdentity::Of(st) == expected) other->FollowChangeTime(expected.changed);
   }
-}
-
-bool TScannerLocal::RestoreRemovedContent(const TLocalFile& item, const std::string& target,
-                                          std::string& why) {
-  const std::string digest = item.GetRemovedContent();
-  if (digest.empty()) {
-    why = "what the file held was not recorded, so no other file can be trusted to hold it";
-    return false;
-  }
-  struct stat st {};
-  if (platform::StatPath(target, st, false)) {
-    why = target + " is in the way";
-    return false;
-  }
-  why = "no file of its group holds its content any more";
-  TGroup* group = item.GetGroup();
-  if (!group) return false;
-  for (const auto& f : group->Files()) {
-    const TLocalFile* source = AsLocalFile(f);
-    if (!source || source == &item) continue;
-    std::string failure;
-    if (CopyWithDigest(source->GetFullName(), target, digest, failure)) return true;
-  }
-  return false;
 }
 
 }  // namespace nrv

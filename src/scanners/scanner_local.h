@@ -8,7 +8,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/action_journal.h"
 #include "engine/scanner.h"
+#include "scanners/file_steps.h"
 #include "scanners/local_file.h"
 #include "scanners/local_folder.h"
 
@@ -88,6 +90,10 @@ class TScannerLocal : public IScanner {
   void ProcessGroups(std::vector<TGroupPtr>&, std::vector<IFileInfoPtr>&,
                      TScanProgressInfo&) override {}
   TRemovalCheck CheckRemoval(const IFileInfoPtr& item, const TRemovalOptions& options) override;
+  // Takes the item under a private name first and checks it there (file_steps.h).
+  TRemovalOutcome RemoveChecked(const IFileInfoPtr& item, TResolveAction kind,
+                                const TRemovalOptions& options) override;
+  std::string LastFailure() override { return last_failure_; }
   // A content mode knows the digest of what it deletes (from the scan, or by
   // reading the file before deleting it); the name mode only when the contents
   // were compared before deleting.
@@ -108,10 +114,23 @@ class TScannerLocal : public IScanner {
   // resolved, and that is still the regular file the scan found. None when no
   // member qualifies.
   IFileInfoPtr KeptCopyOf(const IFileInfoPtr& item);
-  // Writes the content the item had when an action removed it (its recorded
-  // digest) to the new file `target`, copied from a member that holds exactly
-  // that content now. False with the reason in `why`.
-  bool RestoreRemovedContent(const TLocalFile& item, const std::string& target, std::string& why);
+  // Whether the item is still at its path as the scan found it (`st` its lstat);
+  // sets the verdict when not.
+  static bool CheckStillThere(const TLocalFile& local, struct stat& st, TRemovalCheck& check);
+  // The checks against the group's kept copy of the item found at `path` as
+  // `st` (its own path, or the private name an action took it to): a kept copy
+  // qualifies, it is not the item itself, and (with `read_content`, as the
+  // options and the mode ask) their contents are equal.
+  TRemovalCheck CheckAgainstKeptCopy(const IFileInfoPtr& item, const std::string& path,
+                                     const struct stat& st, const TRemovalOptions& options,
+                                     bool read_content);
+  // Runs one journalled step on the item (file_steps.h); records the step on
+  // the item, and the reason in last_failure_ when it fails.
+  TStepResult RunStep(TLocalFile& local, TJournalOp op, const std::string& target,
+                      const TClaimVerifier& verify);
+  // Undoes the item's last journalled step; false with last_failure_ set.
+  bool UndoItemStep(TLocalFile& local);
+  std::string last_failure_;
 
   // After an action removed the name of `removed` (checked just before): the
   // other members that are names of the same inode follow its new change time

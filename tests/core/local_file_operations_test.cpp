@@ -103,16 +103,14 @@ TEST_F(LocalFileOperations, TrashAndUndelete) {
   EXPECT_FALSE(Present(data / "Trash/info/a.txt.trashinfo"));
   EXPECT_TRUE(scanner->UnDeleteFile(a, false)) << "an item that exists needs nothing";
 
-  // Trashed again, a new file in its place blocks the undo and both are kept.
+  // Trashed again, a new file (or a mere link) in its place keeps its name and
+  // the trashed file comes back beside it.
   ASSERT_TRUE(scanner->DeleteFile(a, false));
-  dir.WriteFile("sub/a.txt", "newer");
-  a->SetDestLocation(data / "Trash/files/a.txt");
-  EXPECT_TRUE(scanner->UnDeleteFile(a, false));  // exists: nothing to do
-  ASSERT_EQ(unlink(a->GetFullName().c_str()), 0);
-  ASSERT_EQ(symlink("/nonexistent", a->GetFullName().c_str()), 0);  // taken, yet not "existing"
-  EXPECT_FALSE(scanner->UnDeleteFile(a, false));
+  ASSERT_EQ(symlink("/nonexistent", a->GetFullName().c_str()), 0);
+  EXPECT_TRUE(scanner->UnDeleteFile(a, false));
   EXPECT_TRUE(IsLink(a->GetFullName()));
-  EXPECT_EQ(ReadAll(data / "Trash/files/a.txt"), "content");
+  EXPECT_EQ(ReadAll(dir / "sub/a (2).txt"), "content");
+  EXPECT_FALSE(Present(data / "Trash/files/a.txt"));
 }
 
 TEST_F(LocalFileOperations, TrashOfAVanishedFileKeepsTheDestination) {
@@ -149,15 +147,19 @@ TEST_F(LocalFileOperations, UndeletePermanentlyCopiesOnlyTheRecordedContent) {
   EXPECT_FALSE(Present(b->GetFullName() + ".nrv-restore"));
 
   // Once the only member with that content holds something else, b stays gone.
+  // (The restored b is a new file: a new scan's items.)
+  a = Item("a.txt");
+  b = Item("b.txt");
+  Group({c, a, b});
   ASSERT_TRUE(scanner->DeleteFile(b, true));
+  b->SetRemovedContent(Sha256Hex("same", 4));
   dir.WriteFile("a.txt", "edit");
   EXPECT_FALSE(scanner->UnDeleteFile(b, true));
   EXPECT_FALSE(Present(b->GetFullName()));
   dir.WriteFile("a.txt", "same");
 
   // With the whole group gone there is nothing to copy from.
-  ASSERT_TRUE(scanner->DeleteFile(a, true));
-  ASSERT_TRUE(scanner->DeleteFile(b, true));
+  ASSERT_TRUE(scanner->DeleteFile(Item("a.txt"), true));
   EXPECT_FALSE(scanner->UnDeleteFile(b, true));
   EXPECT_FALSE(Present(b->GetFullName()));
 }
@@ -188,13 +190,15 @@ TEST_F(LocalFileOperations, MoveWithAndWithoutFolderStructureAndPutBack) {
     EXPECT_EQ(ReadAll(full), "moved");
     EXPECT_FALSE(Present(c.target));
 
-    // Moved again, a new file at the old place blocks putting it back.
+    // Moved again, a new file at the old place keeps it; the moved one comes
+    // back beside it.
     ASSERT_TRUE(scanner->MoveFile(a, dest, c.keep));
     dir.WriteFile("src/deep/a.txt", "newer");
-    EXPECT_FALSE(scanner->PutBack(a));
+    EXPECT_TRUE(scanner->PutBack(a));
     EXPECT_EQ(ReadAll(full), "newer");
-    EXPECT_EQ(ReadAll(c.target), "moved");
-    ASSERT_EQ(unlink(c.target.c_str()), 0);
+    EXPECT_EQ(ReadAll(dir / "src/deep/a (2).txt"), "moved");
+    EXPECT_FALSE(Present(c.target));
+    ASSERT_EQ(unlink((dir / "src/deep/a (2).txt").c_str()), 0);
     ASSERT_EQ(unlink(full.c_str()), 0);
   }
   EXPECT_FALSE(scanner->MoveFile(Item("src/deep/a.txt"),
@@ -214,11 +218,12 @@ TEST_F(LocalFileOperations, MoveNeverReplacesTheTarget) {
   EXPECT_EQ(ReadAll(dir / "a.txt"), "mine");
   EXPECT_EQ(ReadAll(dir / "dest/a.txt"), "theirs");
   EXPECT_EQ(a->GetDestLocation(), "");
+  EXPECT_EQ(scanner->LastFailure(), "a file of that name is at the destination");
 
   AppLog().Flush();
   std::string raw = ReadAll(AppLog().LogFileName()), text;
   for (size_t i = 0; i + 1 < raw.size(); i += 2) text += raw[i];  // ASCII of UTF-16LE
-  EXPECT_NE(text.find("Target file already exists: " + dir / "dest/a.txt"), std::string::npos);
+  EXPECT_NE(text.find("Left as it was: " + dir / "a.txt"), std::string::npos);
 }
 
 TEST_F(LocalFileOperations, RenameAvoidsTakenNamesAndRestores) {

@@ -1,0 +1,417 @@
+#include "scanners/file_steps.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+
+#include "platform/entry_at.h"
+#include "platform/file_copy.h"
+#include "platform/path_forms.h"
+#include "platform/real_paths.h"
+#include "platform/symlink.h"
+#include "platform/trash.h"
+#include "platform/unique_fd.h"
+#include "scanners/file_steps_internal.h"
+#include "services/app_log.h"
+
+namespace nrv {
+
+namespace steps {
+
+int64_t ModifiedNs(const struct stat& st) {
+  return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+TJournalIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+          ModifiedNs(st), static_cast<uint32_t>(st.st_mode & S_IFMT)};
+}
+
+bool SameFile(const struct stat& st, const TJournalIdentity& id) {
+  const TJournalIdentity now = IdentityOf(st);
+  return now.device == id.device && now.inode == id.inode && now.size == id.size &&
+         now.modified_ns == id.modified_ns && (id.mode == 0 || now.mode == (id.mode & S_IFMT));
+}
+
+bool IsFileAt(int dir, const std::string& name, const TJournalIdentity& id) {
+  struct stat st {};
+  return !name.empty() && fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameFile(st, id);
+}
+
+bool RenameOrBeside(int from_dir, const std::string& from, int to_dir, const std::string& to,
+                    std::string& given) {
+  given = to;
+  if (platform::RenameAtNoReplace(from_dir, from, to_dir, to)) return true;
+  if (errno != EEXIST) return false;
+  given = platform::FreeNameBeside(to_dir, to);
+  if (given.empty()) {
+    errno = EEXIST;
+    return false;
+  }
+  return platform::RenameAtNoReplace(from_dir, from, to_dir, given);
+}
+
+bool GiveBack(int dir, const TJournalStep& step, std::string& note) {
+  std::string given;
+  if (!RenameOrBeside(dir, step.claimed, dir, step.name, given)) {
+    note = "it could not get its name back (" + FileErrorText(errno) + ") and waits as " +
+           step.folder + step.claimed;
+    return false;
+  }
+  if (given != step.name) {
+    note = "a new file took its name meanwhile, so it was kept as " + step.folder + given;
+  }
+  return true;
+}
+
+void SyncFolder(int dir) {
+  platform::SyncFolder(dir);
+}
+
+}  // namespace steps
+
+namespace {
+
+using platform::TUniqueFd;
+using steps::IdentityOf;
+using steps::SameFile;
+
+std::mutex hook_mutex;
+std::function<void(TStepHookPoint, const std::string&)> step_hook;
+
+void RunHook(TStepHookPoint point, const std::string& path) {
+  std::function<void(TStepHookPoint, const std::string&)> hook;
+  {
+    std::lock_guard lock(hook_mutex);
+    hook = step_hook;
+  }
+  if (hook) hook(point, path);
+}
+
+TStepResult Failed(int err, const std::string& reason) {
+  TStepResult r;
+  r.err = err;
+  r.reason = reason;
+  return r;
+}
+
+// One step in progress: its folder, its record, and how it ends.
+class TStepRun {
+ public:
+  TStepRun(TActionJournal& journal, int dir) : journal_(journal), dir_(dir) {}
+
+  TJournalStep step;
+
+  void Record(TStepState state) {
+    step.state = state;
+    journal_.UpdateStep(step);
+  }
+
+  // Gives the taken file back, records that, and fails with `reason` (and where
+  // the file went, when not to its name).
+  TStepResult RollBack(int err, std::string reason) {
+    std::string note;
+    const bool back = steps::GiveBack(dir_, step, note);
+    if (!note.empty()) reason += "; " + note;
+    AppLog().WriteLog("Left as it was: " + step.Path(), reason, 2);
+    if (back) {
+      try {
+        Record(TStepState::ssRolledBack);
+      } catch (const std::exception& e) {
+        // Recovery finds the file under its name and settles the record then.
+        AppLog().WriteLogException("Action journal", e);
+      }
+    }
+    TStepResult r = Failed(err, reason);
+    r.step_id = step.id;
+    return r;
+  }
+
+  TStepResult Done(const std::string& where) {
+    steps::SyncFolder(dir_);
+    try {
+      Record(TStepState::ssDone);
+    } catch (const std::exception& e) {
+      // The change is made; the next start finds it so and records it.
+      AppLog().WriteLogException("Action journal", e);
+    }
+    TStepResult r;
+    r.done = true;
+    r.where = where;
+    r.digest = step.digest;
+    r.step_id = step.id;
+    return r;
+  }
+
+ private:
+  TActionJournal& journal_;
+  int dir_;
+};
+
+std::string ReasonOf(int err) {
+  if (err == ENOENT) return "it is gone";
+  return FileErrorText(err);
+}
+
+TStepResult RunRename(TStepRun& run, int dir, const TStepRequest& request) {
+  TJournalStep& step = run.step;
+  const std::string& new_name = request.target;
+  RunHook(TStepHookPoint::kBeforeClaim, step.Path());
+  if (!platform::RenameAtNoReplace(dir, step.name, dir, new_name)) {
+    const int err = errno;
+    run.Record(TStepState::ssRolledBack);
+    return Failed(err, ReasonOf(err));
+  }
+  if (!steps::IsFileAt(dir, new_name, step.identity)) {
+    // Another file was saved under the name since the scan: it keeps its name.
+    std::string given;
+    steps::RenameOrBeside(dir, new_name, dir, step.name, given);
+    run.Record(TStepState::ssRolledBack);
+    return Failed(0, "it was changed or replaced since the scan");
+  }
+  return run.Done(step.folder + new_name);
+}
+
+// Moves the taken file to the destination: a rename on one file system; across
+// file systems a copy under a private name, forced to the disk, renamed to its
+// final name, and only then the removal of the original.
+TStepResult RunMove(TStepRun& run, int dir, const struct stat& st) {
+  TJournalStep& step = run.step;
+  const std::string dest = step.target;
+  const std::string dest_name = platform::ExtractFileName(dest);
+  try {
+    platform::ForceDirectories(platform::ExtractFilePath(dest));
+  } catch (const std::system_error& e) {
+    return run.RollBack(e.code().value(), "its destination folder could not be made: " +
+                                              FileErrorText(e.code().value()));
+  }
+  TUniqueFd ddir(platform::OpenFolderFd(platform::ExtractFilePath(dest)));
+  if (ddir.get() < 0) {
+    const int err = errno;
+    return run.RollBack(err, "its destination folder could not be opened: " + FileErrorText(err));
+  }
+  if (platform::RenameAtNoReplace(dir, step.claimed, ddir.get(), dest_name)) {
+    step.moved = IdentityOf(st);
+    steps::SyncFolder(ddir.get());
+    return run.Done(dest);
+  }
+  if (errno != EXDEV) {
+    const int err = errno;
+    return run.RollBack(
+        err, err == EEXIST ? "a file of that name is at the destination" : FileErrorText(err));
+  }
+
+  step.temp = platform::PrivateName();
+  run.Record(TStepState::ssVerified);
+  struct stat copy_st {};
+  try {
+    if (S_ISLNK(st.st_mode)) {
+      char text[PATH_MAX];
+      const ssize_t n = readlinkat(dir, step.claimed.c_str(), text, sizeof text);
+      if (n < 0 || n >= static_cast<ssize_t>(sizeof text)) {
+        throw std::system_error(n < 0 ? errno : ENAMETOOLONG, std::generic_category(), "readlink");
+      }
+      if (symlinkat(std::string(text, static_cast<size_t>(n)).c_str(), ddir.get(),
+                    step.temp.c_str()) != 0) {
+        throw std::system_error(errno, std::generic_category(), "symlink");
+      }
+      fstatat(ddir.get(), step.temp.c_str(), &copy_st, AT_SYMLINK_NOFOLLOW);
+    } else {
+      TUniqueFd in(openat(dir, step.claimed.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      struct stat in_st {};
+      if (in.get() < 0 || fstat(in.get(), &in_st) != 0) {
+        throw std::system_error(errno, std::generic_category(), "open");
+      }
+      if (!SameFile(in_st, step.identity)) {
+        throw std::system_error(ESTALE, std::generic_category(), "changed");
+      }
+      TUniqueFd out(openat(ddir.get(), step.temp.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (out.get() < 0) throw std::system_error(errno, std::generic_category(), "create");
+      platform::CopyOpenFile(in.get(), out.get(), in_st, dest);
+      if (fstat(out.get(), &copy_st) != 0) {
+        throw std::system_error(errno, std::generic_category(), "stat");
+      }
+    }
+  } catch (const std::system_error& e) {
+    unlinkat(ddir.get(), step.temp.c_str(), 0);
+    const int err = e.code().value();
+    return run.RollBack(err, "it could not be copied to the destination: " + FileErrorText(err));
+  }
+  steps::SyncFolder(ddir.get());
+  step.moved = IdentityOf(copy_st);
+  run.Record(TStepState::ssStaged);
+  RunHook(TStepHookPoint::kStaged, step.Path());
+  if (!platform::RenameAtNoReplace(ddir.get(), step.temp, ddir.get(), dest_name)) {
+    const int err = errno;
+    unlinkat(ddir.get(), step.temp.c_str(), 0);
+    return run.RollBack(
+        err, err == EEXIST ? "a file of that name is at the destination" : FileErrorText(err));
+  }
+  steps::SyncFolder(ddir.get());
+  if (unlinkat(dir, step.claimed.c_str(), 0) != 0) {
+    // The copy is complete under its name; the original stays too, under its
+    // private name, and the next start removes it.
+    AppLog().WriteLog("Failed to remove the moved original " + step.folder + step.claimed,
+                      FileErrorText(errno), 1);
+  }
+  return run.Done(dest);
+}
+
+}  // namespace
+
+void SetStepTestHook(std::function<void(TStepHookPoint, const std::string& path)> hook) {
+  std::lock_guard lock(hook_mutex);
+  step_hook = std::move(hook);
+}
+
+TStepResult RunFileStep(TActionJournal& journal, int64_t action_id, const TStepRequest& request,
+                        const TClaimVerifier& verify) {
+  TUniqueFd dir(platform::OpenFolderFd(request.folder));
+  if (dir.get() < 0) {
+    const int err = errno;
+    return Failed(err, "its folder could not be opened: " + FileErrorText(err));
+  }
+  struct stat folder_st {};
+  fstat(dir.get(), &folder_st);
+
+  TStepRun run(journal, dir.get());
+  TJournalStep& step = run.step;
+  step.action_id = action_id;
+  step.op = request.op;
+  step.folder = request.folder;
+  step.name = request.name;
+  step.identity = request.expected;
+  step.target = request.target;
+  step.folder_id = IdentityOf(folder_st);
+  if (request.op == TJournalOp::joLink) {
+    step.temp = platform::LinkText(platform::AbsolutePath(request.target), step.Path());
+  }
+  if (request.op != TJournalOp::joRename) {
+    step.claimed = platform::PrivateName();
+  } else if (request.target.size() > NAME_MAX) {
+    return Failed(ENAMETOOLONG, "the new name would be " + std::to_string(request.target.size()) +
+                                    " bytes long; a name may have at most " +
+                                    std::to_string(NAME_MAX));
+  }
+  try {
+    journal.AddStep(step);
+  } catch (const std::exception& e) {
+    return Failed(0, std::string("the action journal could not be written: ") + e.what());
+  }
+  try {
+    if (request.op == TJournalOp::joRename) return RunRename(run, dir.get(), request);
+
+    RunHook(TStepHookPoint::kBeforeClaim, step.Path());
+    if (!platform::RenameAtNoReplace(dir.get(), step.name, dir.get(), step.claimed)) {
+      const int err = errno;
+      run.Record(TStepState::ssRolledBack);
+      return Failed(err, ReasonOf(err));
+    }
+    RunHook(TStepHookPoint::kClaimed, step.Path());
+    struct stat st {};
+    if (fstatat(dir.get(), step.claimed.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(st, step.identity)) {
+      return run.RollBack(0, "it was changed or replaced since the scan");
+    }
+    TClaimCheck check;
+    check.safe = true;
+    if (verify) check = verify(step.folder + step.claimed, st);
+    if (!check.safe) return run.RollBack(0, check.reason);
+    step.digest = check.digest;
+    run.Record(TStepState::ssVerified);
+    RunHook(TStepHookPoint::kAfterVerify, step.Path());
+
+    switch (request.op) {
+      case TJournalOp::joDelete:
+        if (unlinkat(dir.get(), step.claimed.c_str(), 0) != 0) {
+          const int err = errno;
+          return run.RollBack(err, FileErrorText(err));
+        }
+        return run.Done({});
+      case TJournalOp::joTrash: {
+        std::string where;
+        try {
+          where = platform::MoveEntryToTrash(dir.get(), step.claimed, step.Path(), st.st_dev,
+                                             [&](const std::string& entry) {
+                                               step.target = entry;
+                                               run.Record(TStepState::ssStaged);
+                                               RunHook(TStepHookPoint::kStaged, step.Path());
+                                             });
+        } catch (const std::system_error& e) {
+          const int err = e.code().value();
+          return run.RollBack(err, "the trash could not take it: " + FileErrorText(err));
+        }
+        step.moved = IdentityOf(st);
+        return run.Done(where);
+      }
+      case TJournalOp::joLink:
+        // The name is free since the file was taken; a file saved there
+        // meanwhile makes this fail, and keeps its name.
+        if (symlinkat(step.temp.c_str(), dir.get(), step.name.c_str()) != 0) {
+          const int err = errno;
+          return run.RollBack(
+              err, err == EEXIST ? "a new file was saved under its name" : FileErrorText(err));
+        }
+        if (unlinkat(dir.get(), step.claimed.c_str(), 0) != 0) {
+          AppLog().WriteLog("Failed to remove the replaced file " + step.folder + step.claimed,
+                            FileErrorText(errno), 1);
+        }
+        return run.Done(step.Path());
+      case TJournalOp::joMove:
+        return RunMove(run, dir.get(), st);
+      case TJournalOp::joRename:
+        break;
+    }
+    return Failed(EINVAL, "unknown step");
+  } catch (const std::exception& e) {
+    // The journal could not be written after the file was taken: the next start
+    // rolls the step back from the record written before.
+    AppLog().WriteLogException("Action journal", e);
+    TStepResult r = Failed(0, std::string("the action journal could not be written: ") + e.what());
+    r.step_id = step.id;
+    return r;
+  }
+}
+
+std::string FileErrorText(int err) {
+  switch (err) {
+    case 0:
+      return "the file system refused the change";
+    case ENOSPC:
+    case EDQUOT:
+      return "no space left on the device";
+    case EROFS:
+      return "the file system is read-only";
+    case EACCES:
+      return "permission denied";
+    case EPERM:
+      return "the operation is not permitted (the file may be immutable or append-only)";
+    case EEXIST:
+    case ENOTEMPTY:
+      return "the target exists";
+    case ENAMETOOLONG:
+      return "the name is too long";
+    case ENOENT:
+      return "no such file or folder";
+    case EXDEV:
+      return "it is on another file system";
+    case EBUSY:
+      return "it is in use";
+    case EIO:
+      return "an input/output error occurred";
+    case ESTALE:
+      return "it was changed or replaced since the scan";
+    default:
+      return std::strerror(err);
+  }
+}
+
+}  // namespace nrv

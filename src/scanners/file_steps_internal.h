@@ -1,0 +1,32 @@
+#pragma once
+// What running, recovering and undoing file steps share.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "engine/action_journal.h"
+
+namespace nrv::steps {
+
+int64_t ModifiedNs(const struct stat& st);
+TJournalIdentity IdentityOf(const struct stat& st);
+// The same file in the same state: device, inode, size, modification time and,
+// when `id` records one, the type.
+bool SameFile(const struct stat& st, const TJournalIdentity& id);
+// Whether dir/name is the file `id` (not following a link).
+bool IsFileAt(int dir, const std::string& name, const TJournalIdentity& id);
+
+// Renames dir/from to dir/to without replacing anything; when a new file took
+// `to`, to a free name beside it. The name it got in `given`; false with errno
+// set when neither worked.
+bool RenameOrBeside(int from_dir, const std::string& from, int to_dir, const std::string& to,
+                    std::string& given);
+
+// Puts a taken file back under its name (or beside it); says what happened in
+// `note` when that is not simply its name.
+bool GiveBack(int dir, const TJournalStep& step, std::string& note);
+
+// Forces a changed folder to the disk before the journal says the change is done.
+void SyncFolder(int dir);
+
+}  // namespace nrv::steps

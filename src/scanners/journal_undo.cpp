@@ -1,0 +1,292 @@
+// Undo from the journal alone: every finished step is taken back by path,
+// after checking that what it would move is what the step left there and that
+// the folder it goes back to is the one it came from (not a link put in its
+// place). A file whose name was taken meanwhile comes back beside it.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "platform/entry_at.h"
+#include "platform/file_copy.h"
+#include "platform/long_paths.h"
+#include "platform/path_forms.h"
+#include "platform/trash.h"
+#include "platform/unique_fd.h"
+#include "scanners/content_check.h"
+#include "scanners/file_steps.h"
+#include "scanners/file_steps_internal.h"
+#include "services/app_log.h"
+
+namespace nrv {
+
+namespace {
+
+using platform::TUniqueFd;
+
+struct TUndoFailure {
+  std::string why;
+};
+
+[[noreturn]] void Fail(const std::string& why) {
+  throw TUndoFailure{why};
+}
+
+// The folder the step took its file from. Made again when an action removed it
+// as empty; refused when something else now stands in its place, reached
+// through a link.
+TUniqueFd OpenHomeFolder(const TJournalStep& step) {
+  struct stat st {};
+  if (!platform::StatPath(step.folder, st, false) && errno == ENOENT) {
+    try {
+      platform::ForceDirectories(step.folder);
+    } catch (const std::system_error& e) {
+      Fail("its folder could not be made again: " + FileErrorText(e.code().value()));
+    }
+  }
+  TUniqueFd dir(platform::OpenFolderFd(step.folder));
+  if (dir.get() < 0) Fail("its folder could not be opened: " + FileErrorText(errno));
+  if (fstat(dir.get(), &st) == 0 && st.st_dev == step.folder_id.device &&
+      st.st_ino == step.folder_id.inode) {
+    return dir;
+  }
+  // Another folder now: acceptable only when no link leads to it.
+  TUniqueFd plain(platform::OpenFolderFdNoLinks(step.folder));
+  if (plain.get() < 0) {
+    Fail("its folder " + step.folder + " was replaced by a link; nothing was put there");
+  }
+  return plain;
+}
+
+std::string Beside(const TJournalStep& step, const std::string& given) {
+  return given == step.name ? "" : " as " + step.folder + given + " (a new file has its name)";
+}
+
+// Where a removed content can be copied back from, and how it is proven.
+struct TCopySources {
+  std::vector<std::string> paths;
+  std::string digest;
+};
+
+// Copies the removed content back under a private name, from the first source
+// that holds exactly it, and returns that name.
+std::string CopyBack(int dir, const TJournalStep& step, const TCopySources& sources) {
+  if (sources.digest.empty()) {
+    Fail("what the file held was not recorded, so no other file can be trusted to hold it");
+  }
+  const std::string temp = platform::PrivateName();
+  for (const std::string& source : sources.paths) {
+    if (source.empty() || source == step.Path()) continue;
+    std::string failure;
+    if (CopyWithDigest(source, step.folder + temp, sources.digest, failure)) {
+      steps::SyncFolder(dir);
+      return temp;
+    }
+  }
+  Fail("no file of its group holds its content any more");
+}
+
+std::string UndoTrash(const TJournalStep& step) {
+  struct stat st {};
+  if (!platform::StatPath(step.target, st, false) || !steps::SameFile(st, step.identity)) {
+    Fail(step.target + " is not the file moved to the trash (the trash was emptied?)");
+  }
+  TUniqueFd dir = OpenHomeFolder(step);
+  TUniqueFd tdir(platform::OpenFolderFd(platform::ExtractFilePath(step.target)));
+  if (tdir.get() < 0) Fail("the trash could not be opened: " + FileErrorText(errno));
+  std::string given;
+  if (!steps::RenameOrBeside(tdir.get(), platform::ExtractFileName(step.target), dir.get(),
+                             step.name, given)) {
+    Fail(FileErrorText(errno));
+  }
+  steps::SyncFolder(dir.get());
+  platform::UnlinkPath(platform::TrashInfoPathOf(step.target));
+  return "restored from the trash" + Beside(step, given);
+}
+
+std::string UndoMove(const TJournalStep& step) {
+  struct stat st {};
+  if (!platform::StatPath(step.target, st, false) || !steps::SameFile(st, step.moved)) {
+    Fail(step.target + " is not the file that was moved there (moved or changed since)");
+  }
+  TUniqueFd dir = OpenHomeFolder(step);
+  TUniqueFd ddir(platform::OpenFolderFd(platform::ExtractFilePath(step.target)));
+  if (ddir.get() < 0) Fail("its destination could not be opened: " + FileErrorText(errno));
+  const std::string dest_name = platform::ExtractFileName(step.target);
+  std::string given;
+  if (steps::RenameOrBeside(ddir.get(), dest_name, dir.get(), step.name, given)) {
+    steps::SyncFolder(dir.get());
+    return "moved back" + Beside(step, given);
+  }
+  if (errno != EXDEV) Fail(FileErrorText(errno));
+  // Across file systems: a complete copy first, then the moved file goes.
+  const std::string temp = platform::PrivateName();
+  try {
+    TUniqueFd in(openat(ddir.get(), dest_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat in_st {};
+    if (in.get() < 0 || fstat(in.get(), &in_st) != 0 || !steps::SameFile(in_st, step.moved)) {
+      Fail(step.target + " is not the file that was moved there");
+    }
+    TUniqueFd out(openat(dir.get(), temp.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0) Fail(FileErrorText(errno));
+    platform::CopyOpenFile(in.get(), out.get(), in_st, step.Path());
+  } catch (const std::system_error& e) {
+    unlinkat(dir.get(), temp.c_str(), 0);
+    Fail("it could not be copied back: " + FileErrorText(e.code().value()));
+  } catch (...) {
+    unlinkat(dir.get(), temp.c_str(), 0);
+    throw;
+  }
+  if (!steps::RenameOrBeside(dir.get(), temp, dir.get(), step.name, given)) {
+    const int err = errno;
+    unlinkat(dir.get(), temp.c_str(), 0);
+    Fail(FileErrorText(err));
+  }
+  steps::SyncFolder(dir.get());
+  if (unlinkat(ddir.get(), dest_name.c_str(), 0) != 0) {
+    AppLog().WriteLog("Failed to remove " + step.target + " after copying it back",
+                      FileErrorText(errno), 1);
+  }
+  return "moved back" + Beside(step, given);
+}
+
+std::string UndoRename(const TJournalStep& step) {
+  TUniqueFd dir = OpenHomeFolder(step);
+  if (!steps::IsFileAt(dir.get(), step.target, step.identity)) {
+    Fail(step.folder + step.target + " is not the file that was renamed (changed since)");
+  }
+  if (!platform::RenameAtNoReplace(dir.get(), step.target, dir.get(), step.name)) {
+    Fail(errno == EEXIST ? "another file has taken its old name" : FileErrorText(errno));
+  }
+  steps::SyncFolder(dir.get());
+  return "renamed back";
+}
+
+std::string UndoDelete(const TJournalStep& step, const TCopySources& sources) {
+  TUniqueFd dir = OpenHomeFolder(step);
+  const std::string temp = CopyBack(dir.get(), step, sources);
+  std::string given;
+  if (!steps::RenameOrBeside(dir.get(), temp, dir.get(), step.name, given)) {
+    const int err = errno;
+    unlinkat(dir.get(), temp.c_str(), 0);
+    Fail(FileErrorText(err));
+  }
+  steps::SyncFolder(dir.get());
+  return "restored from its kept copy" + Beside(step, given);
+}
+
+std::string UndoLink(const TJournalStep& step, const TCopySources& sources) {
+  TUniqueFd dir = OpenHomeFolder(step);
+  const std::string temp = CopyBack(dir.get(), step, sources);
+  char text[PATH_MAX];
+  const ssize_t n = readlinkat(dir.get(), step.name.c_str(), text, sizeof text);
+  const bool our_link = n >= 0 && std::string(text, static_cast<size_t>(n)) == step.temp;
+  if (our_link) {
+    // The link gives up its name only to the complete copy.
+    const std::string link_claim = platform::PrivateName();
+    if (!platform::RenameAtNoReplace(dir.get(), step.name, dir.get(), link_claim)) {
+      const int err = errno;
+      unlinkat(dir.get(), temp.c_str(), 0);
+      Fail(FileErrorText(err));
+    }
+    if (!platform::RenameAtNoReplace(dir.get(), temp, dir.get(), step.name)) {
+      const int err = errno;
+      platform::RenameAtNoReplace(dir.get(), link_claim, dir.get(), step.name);
+      unlinkat(dir.get(), temp.c_str(), 0);
+      Fail(FileErrorText(err));
+    }
+    unlinkat(dir.get(), link_claim.c_str(), 0);
+    steps::SyncFolder(dir.get());
+    return "the link was replaced by the file again";
+  }
+  std::string given;
+  if (!steps::RenameOrBeside(dir.get(), temp, dir.get(), step.name, given)) {
+    const int err = errno;
+    unlinkat(dir.get(), temp.c_str(), 0);
+    Fail(FileErrorText(err));
+  }
+  steps::SyncFolder(dir.get());
+  return "restored from its kept copy" + Beside(step, given);
+}
+
+}  // namespace
+
+TStepReport UndoStep(TActionJournal& journal, const TJournalStep& step,
+                     const std::vector<std::string>& other_sources,
+                     const std::string& known_digest) {
+  TStepReport report;
+  report.step = step;
+  TCopySources sources;
+  sources.digest = step.digest.empty() ? known_digest : step.digest;
+  sources.paths.push_back(step.target);
+  sources.paths.insert(sources.paths.end(), other_sources.begin(), other_sources.end());
+  try {
+    switch (step.op) {
+      case TJournalOp::joTrash:
+        report.text = UndoTrash(step);
+        break;
+      case TJournalOp::joMove:
+        report.text = UndoMove(step);
+        break;
+      case TJournalOp::joRename:
+        report.text = UndoRename(step);
+        break;
+      case TJournalOp::joDelete:
+        report.text = UndoDelete(step, sources);
+        break;
+      case TJournalOp::joLink:
+        report.text = UndoLink(step, sources);
+        break;
+    }
+    report.ok = true;
+    report.step.state = TStepState::ssUndone;
+    report.step.error.clear();
+  } catch (const TUndoFailure& f) {
+    report.text = f.why;
+    report.step.state = TStepState::ssUndoFailed;
+    report.step.error = f.why;
+  } catch (const std::exception& e) {
+    report.text = e.what();
+    report.step.state = TStepState::ssUndoFailed;
+    report.step.error = e.what();
+  }
+  try {
+    journal.UpdateStep(report.step);
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Action journal", e);
+  }
+  AppLog().WriteLog(
+      "UNDO " + std::string(JournalOpName(step.op)) + ": " + step.Path() + ": " + report.text,
+      report.ok ? 3 : 1);
+  return report;
+}
+
+std::vector<TStepReport> UndoJournalAction(TActionJournal& journal, int64_t action_id,
+                                           bool dry_run) {
+  std::vector<TStepReport> reports;
+  std::vector<TJournalStep> list = journal.StepsOf(action_id);
+  std::reverse(list.begin(), list.end());
+  bool all = true;
+  for (const TJournalStep& step : list) {
+    if (step.state != TStepState::ssDone && step.state != TStepState::ssUndoFailed) continue;
+    if (dry_run) {
+      TStepReport r;
+      r.step = step;
+      r.ok = true;
+      r.text = "would be undone";
+      reports.push_back(std::move(r));
+      continue;
+    }
+    reports.push_back(UndoStep(journal, step));
+    all = all && reports.back().ok;
+  }
+  if (!dry_run && all) journal.MarkUndone(action_id);
+  return reports;
+}
+
+}  // namespace nrv
