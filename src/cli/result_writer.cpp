@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "services/shell_quote.h"
 #include "services/text.h"
 
 namespace nrv::cli {
@@ -81,24 +82,33 @@ void WriteTextResults(std::ostream& out, TScanEngine& engine) {
     if (!first) out << '\n';
     first = false;
     for (const auto& f : group->Files()) {
-      out << f->GetFullName();
+      out << ShellQuote(f->GetFullName());
       // A mail is known by its subject and sender more than by its file name.
       auto subject = f->GetAttributeValue(TSupportedAttribute::atSubject);
       auto sender = f->GetAttributeValue(TSupportedAttribute::atSender);
       if (auto* s = std::get_if<std::string>(&subject)) {
         const auto* from = std::get_if<std::string>(&sender);
-        out << '\t' << *s << '\t' << (from ? *from : std::string());
+        out << '\t' << ShellQuote(*s) << '\t' << ShellQuote(from ? *from : std::string());
       }
       out << '\n';
     }
   }
 }
 
+void WriteNulResults(std::ostream& out, TScanEngine& engine) {
+  bool first = true;
+  for (const auto& group : engine.GetGroups()) {
+    if (!first) out << '\0';
+    first = false;
+    for (const auto& f : group->Files()) out << f->GetFullName() << '\0';
+  }
+}
+
 void WriteJsonResults(std::ostream& out, TScanEngine& engine, const std::string& mode) {
   auto p = engine.GetProgress();
   out << "{\"mode\": " << JsonString(mode) << ", \"stats\": {\"total_files\": " << p.TotalFiles
-      << ", \"skipped_files\": " << p.SkippedFiles << ", \"total_size\": " << p.TotalSize
-      << ", \"duplicate_files\": " << p.DuplicateFiles
+      << ", \"skipped_files\": " << p.SkippedFiles << ", \"skipped_folders\": " << p.SkippedFolders
+      << ", \"total_size\": " << p.TotalSize << ", \"duplicate_files\": " << p.DuplicateFiles
       << ", \"duplicates_size\": " << p.DuplicatesSize
       << ", \"groups\": " << engine.GetGroups().size() << "}, \"groups\": [";
   bool first_group = true;

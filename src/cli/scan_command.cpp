@@ -21,6 +21,7 @@
 #include "services/app_log.h"
 #include "services/code_utils.h"
 #include "services/scan_config_from_settings.h"
+#include "services/shell_quote.h"
 
 namespace nrv::cli {
 
@@ -55,10 +56,10 @@ std::string FolderProblem(const std::string& path) {
   if (path.empty()) return "an empty folder name was given";
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return "no such folder: " + path;
-    return "cannot reach the folder " + path + ": " + std::strerror(errno);
+    if (errno == ENOENT) return "no such folder: " + ShellQuote(path);
+    return "cannot reach the folder " + ShellQuote(path) + ": " + std::strerror(errno);
   }
-  if (!S_ISDIR(st.st_mode)) return "not a folder: " + path;
+  if (!S_ISDIR(st.st_mode)) return "not a folder: " + ShellQuote(path);
   return {};
 }
 
@@ -73,6 +74,8 @@ std::string AsScanned(const std::string& absolute) {
   return platform::IncludeTrailingSeparator(absolute);
 }
 
+const char* const kPrint0WithJson = "--print0 and --format json exclude each other";
+
 }  // namespace
 
 int RunScan(const TScanOptions& opts, const TSelectActOptions& act) {
@@ -82,6 +85,10 @@ int RunScan(const TScanOptions& opts, const TSelectActOptions& act) {
   if (std::string error;
       !ParseSelectAct(act, plan, error) || !ParseExportTargets(opts.exports, targets, error)) {
     std::cerr << "norvalis-cli: " << error << "\n";
+    return 2;
+  }
+  if (opts.print0 && opts.format == "json") {
+    std::cerr << "norvalis-cli: " << kPrint0WithJson << "\n";
     return 2;
   }
   const int mode = ScanModeOf(opts.mode);
@@ -109,13 +116,14 @@ int RunScan(const TScanOptions& opts, const TSelectActOptions& act) {
   for (size_t i = 0; i < opts.folders.size(); ++i) {
     const std::string scanned = AsScanned(absolute.folders[i]);
     if (IsIgnoredFolder(scanned, config.IgnoreList)) {
-      std::cerr << "norvalis-cli: skipped: " << opts.folders[i] << " is in the ignore list\n";
+      std::cerr << "norvalis-cli: skipped: " << ShellQuote(opts.folders[i])
+                << " is in the ignore list\n";
     } else if (mode != 5 && IsExcludedFolder(scanned, config.ExcludePaths)) {
-      std::cerr << "norvalis-cli: skipped: " << opts.folders[i] << " is excluded\n";
+      std::cerr << "norvalis-cli: skipped: " << ShellQuote(opts.folders[i]) << " is excluded\n";
     }
   }
   if (config.CacheFileInfo && !opts.cache_file.empty() && !AppData().SetDatabase(opts.cache_file)) {
-    std::cerr << "norvalis-cli: the checksum cache " << opts.cache_file
+    std::cerr << "norvalis-cli: the checksum cache " << ShellQuote(opts.cache_file)
               << " cannot be used; scanning without it\n";
   }
   try {
@@ -151,7 +159,7 @@ bool OpenOutput(const TScanOptions& opts, std::ofstream& file) {
   if (opts.output.empty()) return true;
   file.open(opts.output, std::ios::binary | std::ios::trunc);
   if (!file) {
-    std::cerr << "norvalis-cli: cannot write " << opts.output << "\n";
+    std::cerr << "norvalis-cli: cannot write " << ShellQuote(opts.output) << "\n";
     return false;
   }
   return true;
@@ -159,6 +167,13 @@ bool OpenOutput(const TScanOptions& opts, std::ofstream& file) {
 
 int CompleteScan(TScanEngine& engine, const TScanOptions& opts, const TSelectActPlan& plan,
                  const std::vector<TExportTarget>& targets, std::ofstream& file) {
+  if (opts.print0 && opts.format == "json") {
+    // `import` has started its scan by now: it is stopped, and nothing acted on.
+    std::cerr << "norvalis-cli: " << kPrint0WithJson << "\n";
+    engine.StopScan();
+    engine.WaitForScan();
+    return 2;
+  }
   std::ostream& out = opts.output.empty() ? std::cout : file;
   const bool show = !opts.quiet && isatty(STDERR_FILENO);
   while (!engine.WaitForScanFor(std::chrono::milliseconds(100))) {
@@ -171,10 +186,18 @@ int CompleteScan(TScanEngine& engine, const TScanOptions& opts, const TSelectAct
 
   if (opts.format == "json") {
     WriteJsonResults(out, engine, opts.mode);
+  } else if (opts.print0) {
+    WriteNulResults(out, engine);
   } else {
     WriteTextResults(out, engine);
   }
   out.flush();
+  // Whatever --quiet says: the results lack what lies below these folders.
+  const auto& unread = engine.GetSkippedFolders();
+  for (const auto& f : unread) {
+    std::cerr << "norvalis-cli: skipped: " << ShellQuote(f.path) << " could not be read ("
+              << f.reason << ")\n";
+  }
   if (!opts.quiet) {
     auto p = engine.GetProgress();
     int unit = 3;
@@ -182,10 +205,17 @@ int CompleteScan(TScanEngine& engine, const TScanOptions& opts, const TSelectAct
     static const char* units[] = {"B", "KB", "MB", "GB"};
     std::cerr << engine.GetGroups().size() << " groups, " << p.DuplicateFiles
               << " duplicate files, " << size << " " << units[unit] << " in duplicates ("
-              << p.TotalFiles << " files found, " << p.SkippedFiles << " skipped)\n";
+              << p.TotalFiles << " files found, " << p.SkippedFiles << " skipped";
+    if (p.SkippedFolders > 0) {
+      std::cerr << ", " << p.SkippedFolders << (p.SkippedFolders == 1 ? " folder" : " folders")
+                << " could not be read";
+    }
+    std::cerr << ")\n";
   }
   if (!out) return 1;
-  return act_rc != 0 ? act_rc : files_rc;
+  if (act_rc != 0) return act_rc;
+  // A partial result: the files below the folders named above are missing.
+  return unread.empty() ? files_rc : 1;
 }
 
 }  // namespace nrv::cli

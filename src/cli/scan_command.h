@@ -9,8 +9,9 @@
 namespace nrv::cli {
 
 // Runs one scan with the engine and writes the groups. Returns the exit status:
-// 0 after a scan, 1 when it could not run; with an action, 1 also when the action
-// was refused or a file could not be changed.
+// 0 after a scan, 1 when it could not run or could not read every folder (the
+// groups are written all the same); with an action, 1 also when the action was
+// refused or a file could not be changed.
 int RunScan(const TScanOptions& opts, const TSelectActOptions& act = {});
 
 // Opens --output when given; false (said on standard error) when it cannot be written.

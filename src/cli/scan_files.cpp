@@ -4,6 +4,7 @@
 
 #include "engine/saved_scans.h"
 #include "services/app_settings.h"
+#include "services/shell_quote.h"
 
 namespace nrv::cli {
 
@@ -18,6 +19,9 @@ void AddScanFileOptions(CLI::App& command, TScanOptions& opts) {
       "Export only the checked files (as the scan's pre-selection or --select left them)");
   command.add_option("--save-scan", opts.save_scan,
                      "Save the scan (settings and file list) to FILE for `import`");
+  command.add_flag("--print0", opts.print0,
+                   "List the groups for scripts: every path exactly as stored and ended by a "
+                   "NUL, one more NUL between two groups, nothing else (not with --format json)");
 }
 
 bool ParseExportTargets(const std::vector<std::string>& specs, std::vector<TExportTarget>& out,
@@ -60,17 +64,19 @@ int WriteScanFiles(TScanEngine& engine, const TScanOptions& opts,
       case TExportOutcome::eoWritten:
         break;
       case TExportOutcome::eoNothingSelected:
-        std::cerr << "norvalis-cli: " << kNothingToExportText << " (" << t.file << ")\n";
+        std::cerr << "norvalis-cli: " << kNothingToExportText << " (" << ShellQuote(t.file)
+                  << ")\n";
         break;
       case TExportOutcome::eoFailed:
-        std::cerr << "norvalis-cli: cannot export to " << t.file << ": " << why << "\n";
+        std::cerr << "norvalis-cli: cannot export to " << ShellQuote(t.file) << ": " << why << "\n";
         rc = 1;
         break;
     }
   }
   std::string why;
   if (!opts.save_scan.empty() && !SaveScanDataFile(engine, AppSettings(), opts.save_scan, &why)) {
-    std::cerr << "norvalis-cli: cannot save the scan to " << opts.save_scan << ": " << why << "\n";
+    std::cerr << "norvalis-cli: cannot save the scan to " << ShellQuote(opts.save_scan) << ": "
+              << why << "\n";
     rc = 1;
   }
   SaveLastScan(engine, AppSettings());

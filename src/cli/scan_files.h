@@ -12,7 +12,8 @@
 
 namespace nrv::cli {
 
-// --export, --export-selected and --save-scan on a command.
+// --export, --export-selected and --save-scan on a command, and --print0, the
+// form of the list both commands print.
 void AddScanFileOptions(CLI::App& command, TScanOptions& opts);
 
 struct TExportTarget {

@@ -21,6 +21,8 @@ struct TScanOptions {
        match_extension = false, no_cache = false;
   std::string cache_file;
   std::string format = "text";
+  // The list for scripts: raw paths, each ended by a NUL.
+  bool print0 = false;
   std::string output;
   int log_level = -1;  // -1: as the settings say
   std::string settings_file;

@@ -10,6 +10,7 @@
 
 #include "engine/action_safety.h"
 #include "services/app_log.h"
+#include "services/shell_quote.h"
 
 namespace nrv::cli {
 
@@ -106,19 +107,45 @@ std::vector<IFileInfoPtr> Targets(TScanEngine& engine) {
   return out;
 }
 
-// Names every group that would lose its last unchecked copy.
+// Names every group that would lose its last copy and stops the action: a
+// group whose every file is checked (the selection's doing: --allow-unsafe acts
+// anyway), and a group whose unchecked copy was deleted, replaced or written
+// since the scan (no option makes that safe: the scan is out of date).
 bool RefuseUnsafe(TScanEngine& engine) {
-  int32_t first = 0, total = 0;
-  if (engine.CheckSafeGroupSelection(first, total)) return false;
+  int32_t all_checked = 0, lost = 0;
   std::string numbers;
   for (const auto& g : engine.GetGroups()) {
-    if (g->CheckSafeSelection()) continue;
-    numbers += (numbers.empty() ? "" : ", ") + std::to_string(g->GroupNo());
+    const TKeptCopyCheck check = CheckKeptCopy(*g);
+    switch (check.state) {
+      case TKeptCopyState::kcKept:
+        break;
+      case TKeptCopyState::kcAllChecked:
+        ++all_checked;
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(g->GroupNo());
+        break;
+      case TKeptCopyState::kcGone:
+      case TKeptCopyState::kcChanged:
+        ++lost;
+        std::cerr << "norvalis-cli: group " << g->GroupNo() << " keeps "
+                  << ShellQuote(check.copy->GetFullName()) << ", which "
+                  << (check.state == TKeptCopyState::kcGone ? "is no longer there"
+                                                            : "changed after the scan")
+                  << "\n";
+        break;
+    }
   }
-  std::cerr << "norvalis-cli: " << total << (total == 1 ? " group keeps" : " groups keep")
-            << " no unchecked file (" << (total == 1 ? "group " : "groups ") << numbers
-            << "); nothing was changed. Use --allow-unsafe to act anyway.\n";
-  return true;
+  if (all_checked > 0) {
+    std::cerr << "norvalis-cli: " << all_checked
+              << (all_checked == 1 ? " group keeps" : " groups keep") << " no unchecked file ("
+              << (all_checked == 1 ? "group " : "groups ") << numbers << ")";
+    if (lost == 0) std::cerr << "; nothing was changed. Use --allow-unsafe to act anyway";
+    std::cerr << "\n";
+  }
+  if (lost > 0) {
+    std::cerr << "norvalis-cli: nothing was changed: scan again to act on the files as they are "
+                 "now\n";
+  }
+  return all_checked > 0 || lost > 0;
 }
 
 void Act(TScanEngine& engine, const TSelectActPlan& plan, const TProgressCallback& progress) {
@@ -201,7 +228,7 @@ bool ParseSelectAct(const TSelectActOptions& opts, TSelectActPlan& plan, std::st
     plan.kind = TActKind::akMove;
     plan.keep_structure = a.compare(0, 10, "move-tree:") == 0;
     if (value.empty() || !IsFolder(value)) {
-      error = "not a folder: " + value;
+      error = "not a folder: " + ShellQuote(value);
       return false;
     }
     plan.folder = FolderPath(value);
@@ -224,12 +251,14 @@ bool ParseSelectAct(const TSelectActOptions& opts, TSelectActPlan& plan, std::st
   return true;
 }
 
-// One line about one file on standard error. A line break or a terminal's
-// escape sequence in a name (or in a reason that names a file) is shown as an
-// escape, so that the report stays one line per file and the terminal obeys
-// nothing a file name says.
-void ReportLine(const std::string& line) {
-  std::cerr << EscapeControlChars(line) << "\n";
+// One line about one file on standard error. The path is shown as the result
+// list shows it (ShellQuote) and a line break or a terminal's escape sequence
+// in the reason (which may name the kept copy) as an escape, so that the report
+// stays one line per file and the terminal obeys nothing a file name says.
+void ReportLine(const std::string& what, const std::string& path, const std::string& reason = {}) {
+  std::cerr << what << ShellQuote(path);
+  if (!reason.empty()) std::cerr << " (" << EscapeControlChars(reason) << ")";
+  std::cerr << "\n";
 }
 
 int SelectAndAct(TScanEngine& engine, const TSelectActPlan& plan, bool quiet) {
@@ -249,9 +278,9 @@ int SelectAndAct(TScanEngine& engine, const TSelectActPlan& plan, bool quiet) {
       check.verdict = TRemovalVerdict::rvSafe;
       if (DestroysData(plan.kind)) check = engine.CheckRemoval(f, ResolveActionOf(plan.kind));
       if (check.Safe()) {
-        ReportLine(std::string("would ") + Verb(plan.kind) + ": " + f->GetFullName());
+        ReportLine(std::string("would ") + Verb(plan.kind) + ": ", f->GetFullName());
       } else {
-        ReportLine("would leave: " + f->GetFullName() + " (" + RemovalRefusalText(check) + ")");
+        ReportLine("would leave: ", f->GetFullName(), RemovalRefusalText(check));
       }
     }
     if (!quiet) std::cerr << targets.size() << " files checked; nothing was changed (dry run)\n";
@@ -272,14 +301,22 @@ int SelectAndAct(TScanEngine& engine, const TSelectActPlan& plan, bool quiet) {
   // Every file left as it was is named with the reason, whatever --quiet says.
   const auto& failures = engine.GetLastActionFailures();
   for (const auto& f : failures) {
-    ReportLine("left as it is: " + f.item->GetFullName() + " (" + f.reason + ")");
+    ReportLine("left as it is: ", f.item->GetFullName(), f.reason);
   }
   int acted = 0;
   for (const auto& f : targets) acted += f->IsResolved() ? 1 : 0;
   const size_t failed = failures.size();
   if (!quiet || failed > 0) {
     std::cerr << Verb(plan.kind) << ": " << acted << " files acted on, " << failed << " failed";
-    if (failed > 0) std::cerr << " (the log in " << AppLog().LogDirectory() << " has the details)";
+    if (failed > 0) {
+      // Only a log that was written has the details.
+      AppLog().Flush();
+      if (AppLog().WriteFailing()) {
+        std::cerr << " (the log could not be written)";
+      } else {
+        std::cerr << " (the log in " << ShellQuote(AppLog().LogDirectory()) << " has the details)";
+      }
+    }
     std::cerr << "\n";
   }
   return failed > 0 ? 1 : 0;

@@ -1,5 +1,7 @@
 #include "engine/action_safety.h"
 
+#include "engine/group.h"
+
 namespace nrv {
 
 std::string RemovalRefusalText(const TRemovalCheck& check) {
@@ -36,6 +38,26 @@ std::string RemovalRefusalText(const TRemovalCheck& check) {
   }
   if (!check.detail.empty()) text += " (" + check.detail + ")";
   return text;
+}
+
+TKeptCopyCheck CheckKeptCopy(const TGroup& group) {
+  bool acted_on = false;
+  std::vector<IFileInfoPtr> staying;
+  for (const auto& f : group.Files()) {
+    if (f->IsResolved()) continue;
+    if (!f->IsChecked()) {
+      staying.push_back(f);
+    } else if (f->IsVisible()) {
+      acted_on = true;
+    }
+  }
+  if (!acted_on) return {};
+  if (staying.empty()) return {TKeptCopyState::kcAllChecked, nullptr};
+  for (const auto& f : staying) {
+    if (f->IsAsScanned()) return {};
+  }
+  const IFileInfoPtr& first = staying.front();
+  return {first->Exists() ? TKeptCopyState::kcChanged : TKeptCopyState::kcGone, first};
 }
 
 }  // namespace nrv

@@ -43,7 +43,39 @@ struct TRemovalCheck {
   bool Safe() const { return verdict == TRemovalVerdict::rvSafe; }
 };
 
+// What an action that takes an item's data away did with it.
+struct TRemovalOutcome {
+  bool done = false;
+  std::string failure;  // why it was left as it is
+  TRemovalCheck check;  // the check it passed: the kept copy, the content digest
+};
+
 // Why the item was left as it is, in plain English (empty for a safe item).
 std::string RemovalRefusalText(const TRemovalCheck& check);
+
+class TGroup;
+
+// Before an action on the checked files starts: whether each group still has a
+// copy to keep. A group whose every member is checked is the selection's doing
+// (the user may act anyway); a group whose unchecked members were deleted,
+// replaced or written since the scan has nothing left that the scan vouched
+// for, and no option makes its checked files safe to take away.
+enum class TKeptCopyState {
+  kcKept,        // a member that stays is still the file the scan found
+  kcAllChecked,  // the action would take every member
+  kcGone,        // the members that were to stay are no longer there
+  kcChanged      // they are there, but not as the scan found them
+};
+
+struct TKeptCopyCheck {
+  TKeptCopyState state = TKeptCopyState::kcKept;
+  // The member that was to stay (the first one, in group order) when it is
+  // gone or changed.
+  IFileInfoPtr copy;
+};
+
+// Looks at the files on disk (no content is read). A group without checked,
+// shown, unresolved members is not acted on and counts as keeping its copy.
+TKeptCopyCheck CheckKeptCopy(const TGroup& group);
 
 }  // namespace nrv

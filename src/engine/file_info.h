@@ -37,6 +37,9 @@ class IFileInfo {
   virtual TDateTime GetModified() const = 0;
   virtual int64_t GetAnalyzed() const = 0;
   virtual bool Exists() const = 0;
+  // Still the very file the scan found, unchanged (a local file: the same
+  // identity). Where the mode records no identity, that the item exists.
+  virtual bool IsAsScanned() const { return Exists(); }
   virtual TAttributeValue GetAttributeValue(TSupportedAttribute attr) const = 0;
   // The comparison could not read the item's content (the reader logged why);
   // the scan counts such items as skipped.

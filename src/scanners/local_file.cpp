@@ -58,6 +58,11 @@ bool TLocalFile::Exists() const {
          !S_ISLNK(st.st_mode);
 }
 
+bool TLocalFile::IsAsScanned() const {
+  struct stat st {};
+  return platform::StatPath(GetFullName(), st, false) && IsUnchangedSinceScan(st);
+}
+
 bool TLocalFile::IsUnchangedSinceScan(const struct stat& st) const {
   return (st.st_mode & S_IFMT) == (mode_ & S_IFMT) && TFileIdentity::Of(st) == Identity();
 }

@@ -53,6 +53,7 @@ class TLocalFile : public TBaseFileInfo {
   // A file (not a folder, not a symbolic link) stands at the path. A link left
   // by "replace with link" holds no data of its own and never counts.
   bool Exists() const override;
+  bool IsAsScanned() const override;
   // Only a regular file's content may be read: a FIFO would block the scan and a
   // device could be endless.
   bool CheckContent() override { return S_ISREG(mode_); }

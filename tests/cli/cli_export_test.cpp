@@ -135,7 +135,7 @@ TEST_F(CliExport, ScanWritesEveryFormatAndASavedScan) {
   const TRun r = Run(
       Scan("--export txt:" + Quote(home / "r.txt") + " --export csv:" + Quote(home / "r.csv") +
            " --export html:" + Quote(home / "r.html") + " --export xls:" + Quote(home / "r.xls") +
-           " --save-scan " + Quote(home / "s.scandata")));
+           " --save-scan " + Quote(home / "s.scandata") + " --print0"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Slurp(home / "r.txt").substr(0, 2), "\xFF\xFE");
   EXPECT_EQ(Slurp(home / "r.html").substr(0, 2), "\xFF\xFE");
@@ -144,12 +144,12 @@ TEST_F(CliExport, ScanWritesEveryFormatAndASavedScan) {
   EXPECT_EQ(Slurp(home / "r.xls").substr(0, 8), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
   EXPECT_EQ(Slurp(home / "s.scandata").substr(0, 1), "\x78");  // a zlib header
 
-  // The saved scan re-imports the same group, odd names included.
-  const TRun again = Run("import --no-cache --quiet " + Quote(home / "s.scandata"));
+  // The saved scan re-imports the same group, odd names included, to the byte.
+  const TRun again = Run("import --no-cache --quiet --print0 " + Quote(home / "s.scandata"));
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, r.out);
-  EXPECT_NE(again.out.find(tree / "line\nbreak.txt"), std::string::npos);
-  EXPECT_NE(again.out.find(tree / "b\xff.txt"), std::string::npos);
+  EXPECT_NE(again.out.find(tree / "line\nbreak.txt" + '\0'), std::string::npos);
+  EXPECT_NE(again.out.find(tree / "b\xff.txt" + '\0'), std::string::npos);
 
   // The Excel list too, as far as a workbook can hold the names.
   const TRun excel = Run("import --no-cache --quiet --format json " + Quote(home / "r.xls"));

@@ -103,20 +103,22 @@ TEST_F(CliScan, TrashesTheFilesTheRulesCheckedAndShowsTheStateAfterwards) {
   EXPECT_EQ(r.out.find("\"checked\": true"), std::string::npos) << r.out;
 }
 
-TEST_F(CliScan, AFileSizeLimitThatStopsTheLogDoesNotStopTheAction) {
+// Every change is written to the action journal before it is made: where the
+// journal cannot grow (4 KiB; dash counts 512-byte blocks), no file is touched,
+// and each one is named with the reason. (A log that cannot be written alone
+// stops nothing: see the core tests.)
+TEST_F(CliScan, AFileSizeLimitThatStopsTheJournalStopsTheActionBeforeAnyChange) {
   for (int i = 0; i < 60; ++i) {
     const std::string content = "content " + std::to_string(i);
     tree.WriteFile("a/f" + std::to_string(i), content);
     tree.WriteFile("b/f" + std::to_string(i), content);
   }
-  // 4 KiB (dash counts 512-byte blocks): the log of sixty moves outgrows it,
-  // the trash records and the list and summary the command prints do not.
   TRun r = Run("--select none --select keep-folder:" + Quote(tree / "b") + " --action trash",
                "ulimit -f 8; ");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("61 files acted on, 0 failed"), std::string::npos) << r.err;
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("action journal could not be written"), std::string::npos) << r.err;
   for (int i = 0; i < 60; ++i) {
-    EXPECT_FALSE(Exists(tree / ("a/f" + std::to_string(i))));
+    EXPECT_TRUE(Exists(tree / ("a/f" + std::to_string(i))));
     EXPECT_TRUE(Exists(tree / ("b/f" + std::to_string(i))));
   }
 }
@@ -168,15 +170,16 @@ TEST_F(CliScan, NamesEachFileItLeavesAndWhy) {
   EXPECT_EQ(Slurp(b), "other content");
 }
 
-// A line break in a name is shown as "\n": each file left alone takes one line
-// of the report, and its content and the kept copy's stay.
+// A line break in a name is shown as "\n" (the path in $'...' quoting, as the
+// result list shows it): each file left alone takes one line of the report,
+// and its content and the kept copy's stay.
 TEST_F(CliScan, ALineBreakInANameKeepsTheReportOneLinePerFile) {
   const std::string odd = tree.WriteFile("a/x\ny.txt", "one");
   const std::string kept = tree.WriteFile("b/x\ny.txt", "two");
   const std::string args =
       "--mode name --select keep-folder:" + Quote(tree / "b") + " --action delete";
-  const std::string line = "left as it is: " + tree.Path() + "/a/x\\ny.txt (its content differs " +
-                           "from the kept copy " + tree.Path() + "/b/x\\ny.txt)\n";
+  const std::string line = "left as it is: $'" + tree.Path() + "/a/x\\ny.txt' (its content " +
+                           "differs from the kept copy " + tree.Path() + "/b/x\\ny.txt)\n";
 
   TRun r = Run(args);
   EXPECT_EQ(r.status, 1) << r.err;
@@ -184,7 +187,7 @@ TEST_F(CliScan, ALineBreakInANameKeepsTheReportOneLinePerFile) {
   EXPECT_EQ(Slurp(odd), "one");
   EXPECT_EQ(Slurp(kept), "two");
   TRun dry = Run(args + " --dry-run");
-  EXPECT_NE(dry.err.find("would leave: " + tree.Path() + "/a/x\\ny.txt ("), std::string::npos)
+  EXPECT_NE(dry.err.find("would leave: $'" + tree.Path() + "/a/x\\ny.txt' ("), std::string::npos)
       << dry.err;
 }
 
