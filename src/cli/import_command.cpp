@@ -125,6 +125,17 @@ int RunImport(const std::string& file, const TScanOptions& opts, const TSelectAc
   }
   TScanOptions shown = opts;
   shown.mode = ScanModeName(engine.CurrentScanMode());
+  // The saved scan gives the mode and the folders; what guards a removal is
+  // always the user's own settings, and a mode that compares no contents is
+  // named so that nobody mistakes its groups for proven copies.
+  if (IScannerPtr scanner = engine.GetScanner(); scanner && !scanner->ExactMatch()) {
+    std::cerr << "norvalis-cli: the saved scan compares files in " << shown.mode
+              << " mode, which does not prove that their contents are equal; "
+              << (settings.VerifyFileContents()
+                      ? "each file is compared with the copy that stays before it is removed"
+                      : "your settings do not verify contents before removing files")
+              << "\n";
+  }
   return CompleteScan(engine, shown, plan, targets, out_file);
 }
 

@@ -177,7 +177,7 @@ class TScanEngine {
   void UpdateSort();
   void ResetGroupsInfo();
   void UpdateGroupsInfo(int rule);
-  void PushUndo(TResolveAction action, std::vector<IFileInfoPtr> items);
+  void PushUndo(TResolveAction action, std::vector<IFileInfoPtr> items, int64_t journal_action = 0);
   template <class Pred>
   void RemoveFromResults(TResolveAction action, Pred pred);
 

@@ -139,6 +139,8 @@ using TProgressCallback = std::function<void(const TProgressInfo&)>;
 struct TActionInfo {
   TResolveAction ResolveAction = TResolveAction::raDeletePermanently;
   std::vector<IFileInfoPtr> ItemsProcessed;
+  // The action's record in the action journal (0: it changed no file).
+  int64_t JournalAction = 0;
 };
 
 struct TGroupInfo {
