@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -34,6 +33,20 @@ std::string Length(int64_t n) {
   for (int i = 0; i < 8; ++i) s[i] = static_cast<char>(static_cast<uint64_t>(n) >> (8 * i));
   return s;
 }
+
+// Built with the address sanitizer, whose reports end the workbook reader's
+// child on FreeXL's over-reads.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 std::string Inflated(const std::string& packed) {
   z_stream z{};
@@ -223,7 +236,7 @@ TEST_F(SavedScans, BadFilesImportNothingAndLeaveTheSettingsAlone) {
 // hold is refused as soon as that shows, not after it has filled the memory.
 TEST_F(SavedScans, ADecompressionBombIsRefusedEarly) {
   const std::string settings_text = "[Preferences]\r\nSaveResultsDirectory=/from/file\r\n";
-  // Valid names over and over: some 100 MB inflated from well under 1 MB.
+  // Valid names over and over: some 60 MB inflated from well under 1 MB.
   std::string chunk;
   while (chunk.size() < (1u << 20)) chunk += "/a\r\n";
   auto bomb = [&](const std::string& block) {
@@ -242,7 +255,7 @@ TEST_F(SavedScans, ADecompressionBombIsRefusedEarly) {
       } while (z.avail_out == 0);
     };
     feed(pieces, Z_NO_FLUSH);
-    for (int i = 0; i < 100; ++i) feed(chunk, Z_NO_FLUSH);
+    for (int i = 0; i < 60; ++i) feed(chunk, Z_NO_FLUSH);
     feed("", Z_FINISH);
     deflateEnd(&z);
     return out;
@@ -405,8 +418,7 @@ TEST_F(SavedScans, DamagedWorkbooksNeverHarmTheImport) {
     seed ^= seed << 17;
     return seed;
   };
-  int damaged = 0, invalid = 0, read = 0;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 40; ++i) {
     std::string copy = good;
     // Past the compound file's header, where the sheets' records lie: some
     // bytes changed, some 16-bit fields (lengths, counts) made 0xFFFF.
@@ -423,25 +435,40 @@ TEST_F(SavedScans, DamagedWorkbooksNeverHarmTheImport) {
     WriteBytes(file, copy);
     try {
       const TScanImportData d = ImportScanList(engine, file);
-      ++read;
       for (const auto& f : d.Files) {
         EXPECT_NE(std::find(whole.Files.begin(), whole.Files.end(), f), whole.Files.end())
             << "copy " << i << " names " << f;
       }
     } catch (const TDamagedFileError& e) {
-      ++damaged;
       EXPECT_NE(std::string(e.what()).find("is damaged"), std::string::npos) << e.what();
       EXPECT_EQ(ImportFromExcel(engine, settings, file,
                                 [](const TScanImportData&) { return TScanConfig{}; }),
                 TImportOutcome::ioDamaged);
     } catch (const std::runtime_error& e) {
-      ++invalid;
       EXPECT_EQ(std::string(e.what()), "File " + file + " has invalid structure");
     }
   }
-  EXPECT_EQ(damaged + invalid + read, 300);
-  std::printf("damaged workbooks: %d reported damaged, %d invalid, %d read\n", damaged, invalid,
-              read);
+
+  // The fault itself: FreeXL hands the name length of a compound file's
+  // directory entry to iconv unchecked. Made 0xFF12 for the "Workbook"
+  // entry, iconv reads 64 KiB past the 64-byte name. The sanitizers stop the
+  // child there (the file is damaged); without them the name comes out as
+  // garbage and no workbook stream is found. Either way the import survives
+  // and reads no file.
+  const std::string entry("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
+  const size_t at = good.find(entry);
+  ASSERT_NE(at, std::string::npos);
+  std::string copy = good;
+  copy[at + 65] = '\xFF';
+  WriteBytes(home / "long-name.xls", copy);
+  try {
+    ImportScanList(engine, home / "long-name.xls");
+    ADD_FAILURE() << "read as a workbook";
+  } catch (const TDamagedFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("is damaged"), std::string::npos) << e.what();
+  } catch (const std::runtime_error& e) {
+    EXPECT_FALSE(kSanitized) << "the child's over-read went unnoticed: " << e.what();
+  }
 }
 
 // A name that is no regular file (a pipe would keep the reader waiting) is

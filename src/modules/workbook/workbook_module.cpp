@@ -99,8 +99,8 @@ constexpr unsigned kMaxRows = 65536;
 // The reply is refused beyond this; our own export of a million files needs
 // well under a fifth of it.
 constexpr size_t kMaxReply = 512u << 20;
-constexpr int kCpuSeconds = 120;
-constexpr int kWallSeconds = 300;
+constexpr int kCpuSeconds = 60;
+constexpr int kWallSeconds = 120;
 constexpr uint32_t kEndMark = 0x4E525645;  // "EVRN"
 
 void PutU32(std::string& out, uint32_t v) {
@@ -233,13 +233,17 @@ std::string ReadWithFreeXl(const std::string& path) {
 #if defined(__SANITIZE_ADDRESS__) || defined(NORVALIS_ADDRESS_SANITIZER)
   __sanitizer_set_death_callback(nullptr);
 #endif
+  // Signals end the child; the handlers it inherited belong to the parent
+  // (a fuzzer's or the program's own) and would run the parent's reports.
+  for (int sig : {SIGALRM, SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ}) {
+    signal(sig, SIG_DFL);
+  }
   auto limit = [](int resource, rlim_t value) {
     const rlimit r{value, value};
     setrlimit(resource, &r);
   };
   limit(RLIMIT_CPU, kCpuSeconds);
   limit(RLIMIT_CORE, 0);
-  limit(RLIMIT_FSIZE, 0);  // the reader writes no file
 #if !defined(__SANITIZE_ADDRESS__) && !defined(NORVALIS_ADDRESS_SANITIZER)
   // 2 GiB beyond what the copy of the parent already maps (the sanitizer's
   // shadow memory reserves terabytes, so not there).
