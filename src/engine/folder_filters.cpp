@@ -27,7 +27,12 @@ bool IsExcludedFolder(const std::string& folder, const std::vector<std::string>&
 bool IsIgnoredFolder(const std::string& folder, const std::vector<std::string>& ignore_list) {
   for (const auto& entry : ignore_list) {
     if (entry.empty()) continue;
-    if (entry == "*.*" || StartsWith(folder, entry) || MatchesWildcardExact(entry + "*", folder)) {
+    if (entry == "*.*" || StartsWith(folder, entry)) return true;
+    // An entry without wildcards matches what starts with it, which the test
+    // above has answered; the wildcard test decodes the whole path, once per
+    // folder of the walk and entry, and the paths of a deep tree are long.
+    if (entry.find_first_of("*?") != std::string::npos &&
+        MatchesWildcardExact(entry + "*", folder)) {
       return true;
     }
   }
