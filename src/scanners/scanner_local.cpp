@@ -238,6 +238,9 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
   local->ReserveNames(name_bytes);
   // Its items need its path.
   if (name_bytes > 0) local->KeepWholeName();
+  // A folder that can be listed but not searched names its files and lets none
+  // of them be looked at: the walk reports it as a folder it could not read.
+  int unexamined = 0;
   for (const auto& e : local->Entries()) {
     if (e.type == DT_DIR) continue;
     // Only log lines name the file; most files never need the text.
@@ -245,6 +248,7 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
     struct stat st {};
     if (fstatat(dir_fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       // Gone since the listing, or not accessible: nothing to compare.
+      if (errno != ENOENT && unexamined == 0) unexamined = errno;
       AppLog().WriteLog("File skipped (cannot read its status: " +
                             std::string(std::strerror(errno)) + "): " + shown(),
                         2);
@@ -285,6 +289,10 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
     info.device = st.st_dev;
     info.inode = st.st_ino;
     AddFoundFile(local, info);
+  }
+  if (unexamined != 0) {
+    throw std::system_error(unexamined, std::generic_category(),
+                            "cannot examine the files of " + local->GetDisplayName());
   }
 }
 

@@ -84,25 +84,36 @@ class TWithoutReadOverride {
 };
 
 // The folder is left out, and said to be: counted, and named with the reason.
+// So is a folder that may be read but not searched, whose entries cannot be
+// looked at.
 TEST(ScanRobustness, UnreadableFolderIsSkippedAndTheRestScanned) {
   TTempDir dir;
   TScanEngine engine;
   RegisterScanModes(engine);
   dir.MakeDir("locked");
   dir.WriteFile("locked/z", "same");
+  dir.MakeDir("listed/sub");
+  dir.WriteFile("listed/z", "same");
+  dir.WriteFile("listed/sub/z", "same");
   auto f1 = dir.WriteFile("x", "same");
   auto f2 = dir.WriteFile("y", "same");
   chmod((dir / "locked").c_str(), 0);
+  chmod((dir / "listed").c_str(), 0444);
   {
     TWithoutReadOverride as_user;
     RunScan(engine, 0, ConfigFor({dir.Path()}));
   }
   chmod((dir / "locked").c_str(), 0755);
+  chmod((dir / "listed").c_str(), 0755);
   EXPECT_EQ(GroupNames(engine), (G{{f1, f2}}));
-  EXPECT_EQ(engine.GetProgress().SkippedFolders, 1);
-  ASSERT_EQ(engine.GetSkippedFolders().size(), 1u);
-  EXPECT_EQ(engine.GetSkippedFolders()[0].path, dir / "locked/");
-  EXPECT_EQ(engine.GetSkippedFolders()[0].reason, "Permission denied");
+  EXPECT_EQ(engine.GetProgress().SkippedFolders, 2);
+  std::vector<std::string> skipped;
+  for (const auto& f : engine.GetSkippedFolders()) {
+    skipped.push_back(f.path);
+    EXPECT_EQ(f.reason, "Permission denied") << f.path;
+  }
+  std::sort(skipped.begin(), skipped.end());
+  EXPECT_EQ(skipped, (std::vector<std::string>{dir / "listed/", dir / "locked/"}));
 }
 
 // 1,200 levels, some with folders beside the one that goes on down, walked
