@@ -449,25 +449,37 @@ TEST_F(SavedScans, DamagedWorkbooksNeverHarmTheImport) {
     }
   }
 
-  // The fault itself: FreeXL hands the name length of a compound file's
-  // directory entry to iconv unchecked. Made 0xFF12 for the "Workbook"
-  // entry, iconv reads 64 KiB past the 64-byte name. The sanitizers stop the
-  // child there (the file is damaged); without them the name comes out as
-  // garbage and no workbook stream is found. Either way the import survives
-  // and reads no file.
+  // Two faults of FreeXL itself, each one byte of the compound file's
+  // directory. The name length of the "Workbook" entry made 0xFF12: FreeXL
+  // hands it to iconv unchecked, which reads 64 KiB past the 64-byte name.
+  // The size of the root entry made 0xF00002D3: FreeXL asks for 3.75 GiB,
+  // beyond the child's address-space limit. With the sanitizers the child
+  // dies (the file is damaged); without them it fails to open the file.
+  // Either way the import survives and reads no file.
   const std::string entry("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
-  const size_t at = good.find(entry);
-  ASSERT_NE(at, std::string::npos);
-  std::string copy = good;
-  copy[at + 65] = '\xFF';
-  WriteBytes(home / "long-name.xls", copy);
-  try {
-    ImportScanList(engine, home / "long-name.xls");
-    ADD_FAILURE() << "read as a workbook";
-  } catch (const TDamagedFileError& e) {
-    EXPECT_NE(std::string(e.what()).find("is damaged"), std::string::npos) << e.what();
-  } catch (const std::runtime_error& e) {
-    EXPECT_FALSE(kSanitized) << "the child's over-read went unnoticed: " << e.what();
+  const size_t workbook_entry = good.find(entry);
+  ASSERT_NE(workbook_entry, std::string::npos);
+  ASSERT_GE(workbook_entry, 128u);
+  const struct {
+    const char* what;
+    size_t at;
+    char byte;
+  } faults[] = {
+      {"a directory name longer than its entry", workbook_entry + 65, '\xFF'},
+      {"a root entry of 3.75 GiB", workbook_entry - 128 + 123, '\xF0'},
+  };
+  for (const auto& f : faults) {
+    std::string copy = good;
+    copy[f.at] = f.byte;
+    WriteBytes(home / "fault.xls", copy);
+    try {
+      ImportScanList(engine, home / "fault.xls");
+      ADD_FAILURE() << f.what << ": read as a workbook";
+    } catch (const TDamagedFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("is damaged"), std::string::npos) << e.what();
+    } catch (const std::runtime_error& e) {
+      EXPECT_FALSE(kSanitized) << f.what << ": the child's fault went unnoticed: " << e.what();
+    }
   }
 }
 

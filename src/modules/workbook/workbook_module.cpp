@@ -244,9 +244,9 @@ std::string ReadWithFreeXl(const std::string& path) {
   };
   limit(RLIMIT_CPU, kCpuSeconds);
   limit(RLIMIT_CORE, 0);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(NORVALIS_ADDRESS_SANITIZER)
-  // 2 GiB beyond what the copy of the parent already maps (the sanitizer's
-  // shadow memory reserves terabytes, so not there).
+  // 2 GiB beyond what the copy of the parent already maps (with the address
+  // sanitizer that includes its shadow memory): a damaged size makes FreeXL's
+  // allocation fail in the child instead of taking the machine's memory.
   unsigned long long pages = 0;
   if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
     if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
@@ -256,7 +256,6 @@ std::string ReadWithFreeXl(const std::string& path) {
     limit(RLIMIT_AS, static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
                          (rlim_t{2} << 30));
   }
-#endif
   const std::string reply = ReadWithFreeXl(path);
   size_t done = 0;
   while (done < reply.size()) {
