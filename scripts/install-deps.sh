@@ -3,6 +3,7 @@
 # Idempotent: when everything is present it changes nothing and asks for nothing.
 # Usage: install-deps.sh          what building, testing and running need
 #        install-deps.sh bench    also what the benchmark scripts in bench/ need
+#        install-deps.sh fuzz     also what scripts/fuzz.sh needs (clang, libFuzzer)
 set -euo pipefail
 
 packages=(
@@ -35,6 +36,8 @@ for group in "$@"; do
   case "$group" in
     # tree generator and timing: GNU time reports the peak memory of each run
     bench) packages+=(python3 time fdupes jdupes rmlint) ;;
+    # libFuzzer and the sanitizers' runtime come with clang's runtime package
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "unknown package group: $group" >&2; exit 2 ;;
   esac
 done
