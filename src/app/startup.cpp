@@ -6,7 +6,9 @@
 #include <csignal>
 
 #include "build_config.h"
+#include "engine/action_journal.h"
 #include "engine/app_data.h"
+#include "scanners/file_steps.h"
 #include "scanners/register_scan_modes.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
@@ -55,6 +57,19 @@ void StartApplication(const std::vector<std::string>& args, const TStartupOption
 
 void OpenChecksumCache() {
   AppData().SetDatabase(TAppDataModule::DefaultDatabasePath());
+}
+
+std::vector<std::string> OpenActionJournal(std::string& error) {
+  std::vector<std::string> lines;
+  TActionJournal& journal = ActionJournal();
+  if (!journal.Open(TActionJournal::DefaultPath(), error)) {
+    AppLog().WriteLog("The action journal could not be opened", error, 1);
+    return lines;
+  }
+  for (const TStepReport& r : RecoverJournal(journal)) {
+    lines.push_back(r.step.Path() + ": " + r.text);
+  }
+  return lines;
 }
 
 void CloseApplication() {

@@ -26,6 +26,13 @@ void StartApplication(const std::vector<std::string>& args, const TStartupOption
 // then read every file).
 void OpenChecksumCache();
 
+// Opens the action journal at its place in the user's state folder and settles
+// whatever an earlier process left unfinished (killed in the middle of an
+// action): each file is put in its state before or after its step. Returns one
+// line per file it settled, for the user; `error` says why the journal could
+// not be opened (actions then refuse to run).
+std::vector<std::string> OpenActionJournal(std::string& error);
+
 // Writes "Application closed" and flushes the log. The settings are not saved
 // here: the window saves them when it closes.
 void CloseApplication();

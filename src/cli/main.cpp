@@ -8,12 +8,14 @@
 
 #include "app/startup.h"
 #include "cli/import_command.h"
+#include "cli/journal_commands.h"
 #include "cli/scan_command.h"
 #include "cli/select_and_act.h"
 #include "engine/app_data.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
 #include "services/product_name.h"
+#include "services/shell_quote.h"
 
 int main(int argc, char** argv) {
   using nrv::cli::TScanOptions;
@@ -84,6 +86,9 @@ int main(int argc, char** argv) {
   scan->fallthrough();
   nrv::cli::TImportArgs import_args;
   auto* import = nrv::cli::AddImportCommand(app, import_args);
+  nrv::cli::TJournalArgs journal_args;
+  auto* undo = nrv::cli::AddUndoCommand(app, journal_args);
+  auto* history = nrv::cli::AddHistoryCommand(app, journal_args);
 
   try {
     app.parse(argc, argv);
@@ -91,7 +96,7 @@ int main(int argc, char** argv) {
     int rc = app.exit(e);
     return rc == 0 ? 0 : 2;
   }
-  if (!*scan && !*import) {
+  if (!*scan && !*import && !*undo && !*history) {
     std::cout << app.help();
     return 0;
   }
@@ -117,13 +122,33 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (const int level = *scan ? o.log_level : import_args.opts.log_level; level >= 0) {
+  if (const int level = *scan     ? o.log_level
+                        : *import ? import_args.opts.log_level
+                                  : -1;
+      level >= 0) {
     const auto& s = nrv::AppSettings();
     nrv::AppLog().Initialize(s.LogDirectory(), s.LoggingMaxDays(),
                              static_cast<nrv::TLogLevel>(level));
   }
-  int rc = *scan ? nrv::cli::RunScan(o, act)
-                 : nrv::cli::RunImport(import_args.file, import_args.opts, import_args.act);
+  // An action cut short by a kill or a power loss is settled before anything else.
+  std::string journal_error;
+  for (const std::string& line : nrv::OpenActionJournal(journal_error)) {
+    std::cerr << "norvalis-cli: an interrupted action was settled: " << nrv::ShellQuote(line)
+              << "\n";
+  }
+  if (!journal_error.empty()) {
+    std::cerr << "norvalis-cli: the action journal could not be opened (" << journal_error
+              << "); no file can be changed or restored\n";
+  }
+  int rc = 0;
+  if (*undo) {
+    rc = nrv::cli::RunUndo(journal_args);
+  } else if (*history) {
+    rc = nrv::cli::RunHistory(journal_args);
+  } else {
+    rc = *scan ? nrv::cli::RunScan(o, act)
+               : nrv::cli::RunImport(import_args.file, import_args.opts, import_args.act);
+  }
   nrv::CloseApplication();
   nrv::AppData().Close();
   // Everything is written and closed; freeing a million scanned items one by one

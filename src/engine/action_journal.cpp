@@ -246,9 +246,17 @@ void TActionJournal::AddStep(TJournalStep& step) {
   step.id = sqlite3_last_insert_rowid(db_);
 }
 
-void TActionJournal::UpdateStep(const TJournalStep& step) {
+void TActionJournal::UpdateStep(const TJournalStep& step, bool durable) {
   std::lock_guard lock(mutex_);
   if (!db_) throw std::runtime_error("the action journal is not open");
+  if (!durable) Exec("pragma synchronous=NORMAL");
+  struct TBack {
+    TActionJournal* j;
+    bool on;
+    ~TBack() {
+      if (on) sqlite3_exec(j->db_, "pragma synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+  } back{this, !durable};
   TStmt s(db_,
           "update steps set state = ?, claimed = ?, target = ?, temp = ?, digest = ?, error = ?, "
           "moved_dev = ?, moved_ino = ?, moved_size = ?, moved_mtime = ? where id = ?");
@@ -302,6 +310,7 @@ TJournalAction TActionJournal::ReadAction(void* stmt) {
   a.undone = s.Int(5) != 0;
   a.done_steps = static_cast<int>(s.Int(6));
   a.failed_undo_steps = static_cast<int>(s.Int(7));
+  a.changed_steps = static_cast<int>(s.Int(8));
   return a;
 }
 
@@ -309,7 +318,9 @@ namespace {
 constexpr const char* kActionSelect =
     "select a.id, a.kind, a.program, a.started, a.finished, a.undone, "
     "(select count(*) from steps s where s.action = a.id and s.state = 3), "
-    "(select count(*) from steps s where s.action = a.id and s.state = 6) from actions a ";
+    "(select count(*) from steps s where s.action = a.id and s.state = 6), "
+    "(select count(*) from steps s where s.action = a.id and s.state in (3, 5, 6)) "
+    "from actions a ";
 }
 
 std::vector<TJournalAction> TActionJournal::History(int limit) {

@@ -76,8 +76,9 @@ struct TJournalAction {
   int64_t started = 0;  // seconds since the epoch
   bool finished = false;
   bool undone = false;
-  int done_steps = 0;
-  int failed_undo_steps = 0;
+  int done_steps = 0;         // files changed and not undone
+  int failed_undo_steps = 0;  // files whose undo failed
+  int changed_steps = 0;      // files the action changed, undone or not
 };
 
 class TActionJournal {
@@ -104,7 +105,10 @@ class TActionJournal {
   // Throws std::runtime_error when the record cannot be written: the caller must
   // then not touch the file.
   void AddStep(TJournalStep& step);
-  void UpdateStep(const TJournalStep& step);
+  // With `durable` false the record is written but not forced to the disk: for
+  // a state that the disk itself shows after a crash (a finished step), so that
+  // the next record's forced write carries it along.
+  void UpdateStep(const TJournalStep& step, bool durable = true);
   void MarkUndone(int64_t action_id);
 
   // The action now running in this process (0: none): the one whose steps the

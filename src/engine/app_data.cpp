@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <stdexcept>
@@ -18,22 +19,41 @@ constexpr int kBusyTimeoutMs = 5000;
 
 // Path is a blob so that names that are not valid UTF-8 are kept byte for byte;
 // Modified and Changed hold nanoseconds so that the same file time always
-// compares equal. Earlier versions kept their rows in the table "files", keyed
-// without change time and inode: those rows can be stale and are never read.
+// compares equal. RowCheck is a CRC-32 of the whole row, so that a row damaged
+// on the disk is noticed and not trusted. Earlier versions kept their rows in
+// the tables "files" (keyed without change time and inode) and "file_digests"
+// (without the check): those rows are never read.
 constexpr const char* kCreateTable =
-    "create table if not exists file_digests("
+    "create table if not exists checked_digests("
     "Path blob not null primary key, "
     "Size integer not null, "
     "Modified integer not null, "
     "Changed integer not null, "
     "Inode integer not null, "
-    "Hash text not null)";
+    "Hash text not null, "
+    "RowCheck integer not null)";
 constexpr const char* kFindSql =
-    "select Hash from file_digests where Path = :Path and Size = :Size and "
+    "select Hash, RowCheck from checked_digests where Path = :Path and Size = :Size and "
     "Modified = :Modified and Changed = :Changed and Inode = :Inode";
 constexpr const char* kSaveSql =
-    "insert or replace into file_digests(Path, Size, Modified, Changed, Inode, Hash) "
-    "values (:Path, :Size, :Modified, :Changed, :Inode, :Hash)";
+    "insert or replace into checked_digests(Path, Size, Modified, Changed, Inode, Hash, RowCheck) "
+    "values (:Path, :Size, :Modified, :Changed, :Inode, :Hash, :RowCheck)";
+
+// The check value of a row: CRC-32 of every field, the numbers as 8 bytes each.
+int64_t RowCheckOf(const TCacheKey& key, const std::string& hash) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(key.path.data()),
+              static_cast<uInt>(key.path.size()));
+  for (const int64_t v :
+       {key.size, key.modified.ns, key.changed.ns, static_cast<int64_t>(key.inode)}) {
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i)
+      bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(v) >> (8 * i));
+    crc = crc32(crc, bytes, sizeof bytes);
+  }
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(hash.data()), static_cast<uInt>(hash.size()));
+  return static_cast<int64_t>(crc);
+}
 
 constexpr const char* kNotAvailable = "Application data not available: ";
 constexpr const char* kFindFailed = "Could not find file hash: ";
@@ -284,7 +304,11 @@ std::string TAppDataModule::LookupLocked(const TCacheKey& key) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(find_stmt_, 0));
   if (!text) return {};
   std::string hash(text, static_cast<size_t>(sqlite3_column_bytes(find_stmt_, 0)));
-  return IsSha256Hex(hash) ? hash : std::string();
+  if (!IsSha256Hex(hash) || sqlite3_column_int64(find_stmt_, 1) != RowCheckOf(key, hash)) {
+    AppLog().WriteLog("Damaged checksum cache entry ignored: " + key.path, 1);
+    return {};
+  }
+  return hash;
 }
 
 void TAppDataModule::StoreLocked(const TCacheEntry& entry) {
@@ -292,8 +316,10 @@ void TAppDataModule::StoreLocked(const TCacheEntry& entry) {
   TStmtReset reset(save_stmt_);
   BindKey(db_, save_stmt_, entry.key);
   int hash = sqlite3_bind_parameter_index(save_stmt_, ":Hash");
+  const int check = sqlite3_bind_parameter_index(save_stmt_, ":RowCheck");
   if (sqlite3_bind_text(save_stmt_, hash, entry.hash.data(), static_cast<int>(entry.hash.size()),
-                        SQLITE_STATIC) != SQLITE_OK) {
+                        SQLITE_STATIC) != SQLITE_OK ||
+      sqlite3_bind_int64(save_stmt_, check, RowCheckOf(entry.key, entry.hash)) != SQLITE_OK) {
     throw ESqliteError(db_);
   }
   if (sqlite3_step(save_stmt_) != SQLITE_DONE) throw ESqliteError(db_);

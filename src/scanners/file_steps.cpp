@@ -109,9 +109,9 @@ class TStepRun {
 
   TJournalStep step;
 
-  void Record(TStepState state) {
+  void Record(TStepState state, bool durable = true) {
     step.state = state;
-    journal_.UpdateStep(step);
+    journal_.UpdateStep(step, durable);
   }
 
   // Gives the taken file back, records that, and fails with `reason` (and where
@@ -137,7 +137,9 @@ class TStepRun {
   TStepResult Done(const std::string& where) {
     steps::SyncFolder(dir_);
     try {
-      Record(TStepState::ssDone);
+      // Recovery would find the step finished on the disk: the record need not
+      // be forced there now.
+      Record(TStepState::ssDone, false);
     } catch (const std::exception& e) {
       // The change is made; the next start finds it so and records it.
       AppLog().WriteLogException("Action journal", e);
@@ -326,7 +328,11 @@ TStepResult RunFileStep(TActionJournal& journal, int64_t action_id, const TStepR
     if (verify) check = verify(step.folder + step.claimed, st);
     if (!check.safe) return run.RollBack(0, check.reason);
     step.digest = check.digest;
-    run.Record(TStepState::ssVerified);
+    // The digest an undo needs is on the disk before the content goes; a step
+    // that keeps the content somewhere (trash, move) is settled by what the
+    // disk shows.
+    const bool destroys = request.op == TJournalOp::joDelete || request.op == TJournalOp::joLink;
+    run.Record(TStepState::ssVerified, destroys);
     RunHook(TStepHookPoint::kAfterVerify, step.Path());
 
     switch (request.op) {

@@ -256,7 +256,9 @@ TStepReport UndoStep(TActionJournal& journal, const TJournalStep& step,
     report.step.error = e.what();
   }
   try {
-    journal.UpdateStep(report.step);
+    // The disk shows an undone step (and a failed one is tried again anyway):
+    // the record need not be forced there at once.
+    journal.UpdateStep(report.step, false);
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Action journal", e);
   }

@@ -41,6 +41,20 @@ TJournalOp OpOf(TResolveAction kind) {
   }
 }
 
+// A step that gave the file its name back has moved its change time by the two
+// renames: it is still the file of the scan when nothing else changed, and a
+// retry must not take it for another. (Whatever a removal needs of its content
+// is compared again on the taken file each time.)
+void FollowGivenBack(TLocalFile& local) {
+  struct stat st {};
+  if (!platform::StatPath(local.GetFullName(), st, false)) return;
+  TFileIdentity expected = local.Identity();
+  expected.changed = TDateTime::FromTimespec(st.st_ctim);
+  if ((st.st_mode & S_IFMT) == (local.Mode() & S_IFMT) && TFileIdentity::Of(st) == expected) {
+    local.FollowChangeTime(expected.changed);
+  }
+}
+
 }  // namespace
 
 TStepResult TScannerLocal::RunStep(TLocalFile& local, TJournalOp op, const std::string& target,
@@ -75,6 +89,7 @@ TStepResult TScannerLocal::RunStep(TLocalFile& local, TJournalOp op, const std::
     last_failure_.clear();
   } else {
     last_failure_ = result.reason;
+    FollowGivenBack(local);
   }
   return result;
 }

@@ -1,3 +1,4 @@
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -5,6 +6,7 @@
 #include "engine/app_data.h"
 #include "ui/application.h"
 #include "ui/desktop_services_qt.h"
+#include "ui/journal_notice.h"
 #include "ui/main_form.h"
 #include "ui/ui_text.h"
 
@@ -23,6 +25,15 @@ int main(int argc, char** argv) {
     nrv::ui::TnrvMainForm window;
     nrv::OpenChecksumCache();
     window.show();
+    // An action that a crash or a kill cut short is settled before anything
+    // else, and the user hears what was put right.
+    std::string journal_error;
+    const std::vector<std::string> settled = nrv::OpenActionJournal(journal_error);
+    if (!settled.empty() || !journal_error.empty()) {
+      QTimer::singleShot(0, &window, [settled, journal_error] {
+        nrv::ui::ShowJournalStartupNotice(settled, journal_error);
+      });
+    }
     rc = app.exec();
   }
   nrv::CloseApplication();

@@ -3,17 +3,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QRadioButton>
 #include <QWidget>
 #include <algorithm>
 
+#include "engine/action_journal.h"
+#include "engine/action_runner.h"
 #include "engine/export_data.h"
 #include "engine/scan_engine.h"
 #include "platform/desktop_services.h"
+#include "scanners/file_steps.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
 #include "ui/bottom_band.h"
@@ -135,6 +140,16 @@ QString ShortPath(const QString& path) {
   if (path.size() <= kListedPathLength) return path;
   const qsizetype half = (kListedPathLength - 1) / 2;
   return path.left(half) + QChar(0x2026) + path.right(half);
+}
+
+// The journal's name of an action, as the undo question describes it.
+const char* JournalActionText(const std::string& kind) {
+  if (kind == "delete") return "Delete %d item(s) permanently.";
+  if (kind == "trash") return "Move %d item(s) to Recycle Bin.";
+  if (kind == "move") return "Move %d item(s) to the specified folder.";
+  if (kind == "link") return "Replace %d item(s) with symbolic links.";
+  if (kind == "rename") return "Rename %d item(s).";
+  return "Unknown action: %d item(s).";
 }
 
 int Ask(TMsgDlgType type, const std::string& header, const QString& text,
@@ -609,7 +624,9 @@ void TResultCommands::UndoCommand() {
   try {
     TScanEngine& engine = ScanEngine();
     if (engine.GetUndoStack().empty()) {
-      Inform("There is nothing to undo at the moment.");
+      // No action of this session to take back: the journal's last action, of an
+      // earlier session or of the command line, can still be undone.
+      UndoFromJournal();
       return;
     }
     const QString text = Tx("You are about to undo the following action:") + "\n\n - " +
@@ -624,6 +641,54 @@ void TResultCommands::UndoCommand() {
     });
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to undo last action", e);
+  }
+}
+
+void TResultCommands::UndoFromJournal() {
+  TActionJournal& journal = ActionJournal();
+  const auto last = journal.LastUndoable();
+  if (!last) {
+    Inform("There is nothing to undo at the moment.");
+    return;
+  }
+  const QString when = QDateTime::fromSecsSinceEpoch(last->started)
+                           .toString(QLocale().dateTimeFormat(QLocale::ShortFormat));
+  const QString text = Tx("You are about to undo the following action:") + "\n\n - " +
+                       FillCounts(Tx(JournalActionText(last->kind)), {last->done_steps}) + " (" +
+                       when + ")\n\n" + Tx("Do you want to proceed?");
+  TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
+  if (Ask(TMsgDlgType::mtConfirmation, "", text, {"Continue", "Cancel"}, 1, "", state) != 1) return;
+  std::vector<TStepReport> reports;
+  SetBusy(true);
+  try {
+    RunOnWorker(last->done_steps, nullptr, TActionWaiter{[] { QApplication::processEvents(); }},
+                [&](TActionProgress&) { reports = UndoJournalAction(journal, last->id, false); });
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to undo last action", e);
+  }
+  SetBusy(false);
+  QString failed;
+  int restored = 0, not_restored = 0;
+  for (const TStepReport& r : reports) {
+    if (r.ok) {
+      ++restored;
+      continue;
+    }
+    if (++not_restored <= kListedFailures) {
+      failed += QString::fromUtf8("• ") + ShortPath(PathText(r.step.Path())) + " — " +
+                QString::fromStdString(r.text) + "\n";
+    }
+  }
+  if (not_restored == 0) {
+    TAppDialog::ShowMsgDialog(TMsgDlgType::mtInformation,
+                              FillCounts(Tx("%d file(s) restored."), {restored}).toStdString(),
+                              {"OK"}, 1);
+  } else {
+    Ask(TMsgDlgType::mtWarning,
+        FillCounts(Tx("%d of %d files were not restored"),
+                   {not_restored, static_cast<int64_t>(reports.size())})
+            .toStdString(),
+        failed, {"OK"}, 1, "", state);
   }
 }
 

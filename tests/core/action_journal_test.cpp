@@ -173,6 +173,50 @@ TEST_F(JournalTest, AnInPlaceWriteIsCaughtByTheComparisonOnTheTakenFile) {
   ASSERT_EQ(engine.GetLastActionFailures().size(), 1u);
 }
 
+// A name may take all of the 255 bytes a directory entry allows: the private
+// name an action works under is short, so a link still replaces such a file;
+// a rename that would make the name longer is refused with that reason.
+TEST_F(JournalTest, NamesOfTheLongestLengthAreLinkedAndTooLongNewNamesRefused) {
+  const std::string name = std::string(251, 'n') + ".txt";
+  ASSERT_EQ(name.size(), 255u);
+  const std::string kept = Put(dir, "one/" + name, "alpha");
+  const std::string dup = Put(dir, "two/" + name, "alpha");
+  Scan();
+  Check({dup});
+  engine.ReplaceSelected(nullptr, {});
+  EXPECT_TRUE(engine.GetLastActionFailures().empty());
+  EXPECT_TRUE(IsSymlink(dup));
+
+  engine.UndoLastAction(nullptr, {});
+  ASSERT_FALSE(IsSymlink(dup));
+  Check({dup});
+  engine.RenameSelected("copy of ", false, false, nullptr, {});
+  ASSERT_EQ(engine.GetLastActionFailures().size(), 1u);
+  EXPECT_NE(engine.GetLastActionFailures()[0].reason.find("at most 255"), std::string::npos)
+      << engine.GetLastActionFailures()[0].reason;
+  EXPECT_EQ(ReadAll(dup), "alpha");
+}
+
+// A file given back after a failed step is still the scan's file: the two
+// renames moved its change time, yet a retry acts on it.
+TEST_F(JournalTest, AFileGivenBackAfterAFailureCanBeActedOnByARetry) {
+  Put(dir, "one/a.txt", "alpha");
+  const std::string dup = Put(dir, "two/a.txt", "alpha");
+  Scan();
+  Check({dup});
+  fs::create_directories(data / "Trash/files");
+  std::ofstream(data / "Trash/info") << "in the way";
+
+  engine.DeleteSelected(false, nullptr, {});
+  ASSERT_EQ(engine.GetLastActionFailures().size(), 1u);
+  EXPECT_EQ(ReadAll(dup), "alpha");
+
+  fs::remove(data / "Trash/info");
+  engine.DeleteSelected(false, nullptr, {});
+  EXPECT_TRUE(engine.GetLastActionFailures().empty()) << engine.GetLastActionFailures()[0].reason;
+  EXPECT_FALSE(PathExists(dup));
+}
+
 // --- a crash between any two stages ---
 
 struct TCrashCase {

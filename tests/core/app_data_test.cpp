@@ -59,7 +59,7 @@ class AppDataTest : public ::testing::Test {
     std::vector<std::string> paths;
     EXPECT_EQ(sqlite3_open_v2(db_path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, "select Path from file_digests", -1, &stmt, nullptr),
+    EXPECT_EQ(sqlite3_prepare_v2(db, "select Path from checked_digests", -1, &stmt, nullptr),
               SQLITE_OK);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       paths.emplace_back(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
@@ -155,17 +155,26 @@ TEST_F(AppDataTest, WhatIsNoDigestIsNeitherStoredNorReturned) {
     cache.SaveFileHash(Key("/x", 1, t), bad);
     EXPECT_EQ(cache.FindFileHash(Key("/x", 1, t)), "") << bad;
   }
-  // A damaged row in the database is a miss, never a checksum.
+  // A damaged row in the database is a miss, never a checksum: one that is no
+  // digest, and one whose digest (or any other field) no longer matches its
+  // check value, as after a bit flipped on the disk.
+  cache.SaveFileHash(Key("/z", 1, t), kHashA);
+  ASSERT_EQ(cache.FindFileHash(Key("/z", 1, t)), kHashA);
   cache.Close();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(db_path_.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(
-      sqlite3_exec(db, "insert into file_digests values (x'2f79', 1, 1000000000, 0, 0, 'garbage')",
-                   nullptr, nullptr, nullptr),
-      SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "insert into checked_digests values "
+                         "(x'2f79', 1, 1000000000, 0, 0, 'garbage', 0)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::string flipped =
+      "update checked_digests set Hash = '" + kHashB + "' where Path = x'2f7a'";
+  ASSERT_EQ(sqlite3_exec(db, flipped.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   ASSERT_TRUE(cache.SetDatabase(db_path_));
   EXPECT_EQ(cache.FindFileHash(Key("/y", 1, t)), "");
+  EXPECT_EQ(cache.FindFileHash(Key("/z", 1, t)), "");
 }
 
 TEST_F(AppDataTest, BatchesKeepOrderAndSkipOnlyBadEntries) {

@@ -78,6 +78,32 @@ TEST_F(ScanCache, ACachedDigestStandsInForReadingTheUnchangedFile) {
   EXPECT_TRUE(Scan(files.Path()).empty());
 }
 
+// A cache row that lies (altered, or damaged in a way its check value cannot
+// tell) may make two different files one group; no action takes either away on
+// that word alone, even with content verification switched off: the two are
+// compared afresh first.
+TEST_F(ScanCache, NoFileIsRemovedOnTheWordOfTheCache) {
+  auto a = files.WriteFile("a", kHead + "one tail");
+  auto b = files.WriteFile("b", kHead + "two tail");
+  const std::string planted(64, 'c');
+  AppData().SaveFileHashes({{KeyOf(a), planted}, {KeyOf(b), planted}});
+  auto c = ConfigFor({files.Path()});
+  c.CacheFileInfo = true;
+  c.VerifyFileContents = false;
+  RunScan(engine, 0, c);
+  ASSERT_EQ(GroupNames(engine), (G{{a, b}}));
+  for (const auto& f : engine.GetAllFiles()) f->SetChecked(f->GetFullName() == b);
+
+  for (const bool permanently : {true, false}) {
+    engine.DeleteSelected(permanently, nullptr, {});
+    ASSERT_EQ(engine.GetLastActionFailures().size(), 1u);
+    EXPECT_NE(engine.GetLastActionFailures()[0].reason.find("differ"), std::string::npos)
+        << engine.GetLastActionFailures()[0].reason;
+    std::ifstream in(b);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kHead + "two tail");
+  }
+}
+
 // The real sequence: a scan fills the cache, a file then changes in a way that
 // leaves its path, size and modification time as they were, and the next scan
 // must not group it with its former twin.
