@@ -14,6 +14,7 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/action_journal.h"
 #include "engine/messages.h"
 #include "engine/scan_engine.h"
 #include "platform/desktop_services.h"
@@ -128,6 +129,7 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
   connect(step1_->SaveProfileIcon(), &QToolButton::clicked, saved_scans_,
           &TSavedScanCommands::SaveProfileCommand);
   connect(pmHelp, &QMenu::aboutToShow, this, &TnrvMainForm::PreparePmHelp);
+  connect(pmHelp->miUndoLastAction, &QAction::triggered, commands_, &TResultCommands::UndoCommand);
   connect(pmHelp->miHelpSettings, &QAction::triggered, this, [this] {
     RunDimmed([] { ShowSettings(); });
     ScanEngine().UpdateScanSettings(step1_->ScanSettings());
@@ -553,6 +555,8 @@ void TnrvMainForm::PreparePmHelp() {
                                         !IsResultEmpty() &&
                                         IsAvailable(TSecondaryWindow::swAssistant));
     pmHelp->miHelpTips->setChecked(AppSettings().ShowTips());
+    pmHelp->miUndoLastAction->setVisible(engine.GetUndoStack().empty() && !running &&
+                                         ActionJournal().LastUndoable().has_value());
     pmHelp->miHelpSettings->setVisible(IsAvailable(TSecondaryWindow::swSettings));
     pmHelp->miAppUpdate->setVisible(IsAvailable(TSecondaryWindow::swUpdate));
     pmHelp->miHelpAbout->setVisible(IsAvailable(TSecondaryWindow::swAbout));

@@ -17,6 +17,9 @@ QAction* AddItem(QMenu* menu, const char* name, const char* english) {
 TOptionsMenu::TOptionsMenu(QWidget* parent) : QMenu(parent) {
   setObjectName("pmHelp");
   miHelpSettings = AddItem(this, "miHelpSettings", "Settings");
+  // The last action of an earlier session (or of the command line), taken back
+  // from the action journal; shown only while there is one.
+  miUndoLastAction = AddItem(this, "miUndoLastAction", "Undo Last Action");
   addSeparator();
   miAppUpdate = AddItem(this, "miAppUpdate", "Update");
   addSeparator();

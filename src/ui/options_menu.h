@@ -14,6 +14,7 @@ class TOptionsMenu : public QMenu {
   explicit TOptionsMenu(QWidget* parent = nullptr);
 
   QAction* miHelpSettings;
+  QAction* miUndoLastAction;
   QAction* miAppUpdate;
   QAction* miHelpAbout;
   QAction* miHelpAssistant;
