@@ -386,4 +386,19 @@ const char* JournalOpName(TJournalOp op) {
   return "?";
 }
 
+TJournalOp JournalOpOf(TResolveAction action) {
+  switch (action) {
+    case TResolveAction::raDeletePermanently:
+      return TJournalOp::joDelete;
+    case TResolveAction::raMoveToFolder:
+      return TJournalOp::joMove;
+    case TResolveAction::raRename:
+      return TJournalOp::joRename;
+    case TResolveAction::raReplaceWithLink:
+      return TJournalOp::joLink;
+    default:
+      return TJournalOp::joTrash;
+  }
+}
+
 }  // namespace nrv

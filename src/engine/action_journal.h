@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/scan_enums.h"
+
 struct sqlite3;
 
 namespace nrv {
@@ -142,5 +144,8 @@ class TActionJournal {
 TActionJournal& ActionJournal();
 
 const char* JournalOpName(TJournalOp op);
+// The step an action on duplicates makes of each file (a trash for any action
+// that changes no file, which never reaches the journal).
+TJournalOp JournalOpOf(TResolveAction action);
 
 }  // namespace nrv

@@ -132,24 +132,6 @@ std::string NewNameOf(const IFileInfoPtr& member, const std::string& add_text,
 
 using TPushUndo = std::function<void(TResolveAction, std::vector<IFileInfoPtr>, int64_t)>;
 
-// The journal's name for an action.
-const char* JournalKind(TResolveAction kind) {
-  switch (kind) {
-    case TResolveAction::raDeletePermanently:
-      return "delete";
-    case TResolveAction::raMoveToTrash:
-      return "trash";
-    case TResolveAction::raMoveToFolder:
-      return "move";
-    case TResolveAction::raRename:
-      return "rename";
-    case TResolveAction::raReplaceWithLink:
-      return "link";
-    default:
-      return "other";
-  }
-}
-
 void RunAction(TScanEngine& engine, const char* failure_text, const TMemberAction& action,
                const TPushUndo& push_undo, std::vector<TActionFailure>& failures,
                const TProgressCallback& progress, const TActionWaiter& waiter) {
@@ -170,8 +152,8 @@ void RunAction(TScanEngine& engine, const char* failure_text, const TMemberActio
       AppLog().WriteLog("The action journal could not be opened", why, 1);
     }
     try {
-      ctx.journal_action =
-          journal.BeginAction(JournalKind(action.kind), program_invocation_short_name);
+      ctx.journal_action = journal.BeginAction(JournalOpName(JournalOpOf(action.kind)),
+                                               program_invocation_short_name);
     } catch (const std::exception& e) {
       for (const auto& member : ctx.members) {
         if (member->IsChecked() && member->IsVisible() && !member->IsResolved()) {

@@ -90,17 +90,31 @@ std::string CopyBack(int dir, const TJournalStep& step, const TCopySources& sour
   Fail("no file of its group holds its content any more");
 }
 
-std::string UndoTrash(const TJournalStep& step) {
-  struct stat st {};
-  if (!platform::StatPath(step.target, st, false) || !steps::SameFile(st, step.identity)) {
-    Fail(step.target + " is not the file moved to the trash (the trash was emptied?)");
+// The entry a step left at `path` (in the trash, at the destination), checked
+// to be the file `id` relative to its opened folder.
+struct TLeftEntry {
+  TUniqueFd dir;
+  std::string name;
+};
+
+TLeftEntry FindLeftEntry(const std::string& path, const TJournalIdentity& id,
+                         const std::string& not_it) {
+  TLeftEntry e{TUniqueFd(platform::OpenFolderFd(platform::ExtractFilePath(path))),
+               platform::ExtractFileName(path)};
+  if (e.dir.get() < 0) {
+    Fail(platform::ExtractFilePath(path) + " could not be opened: " + FileErrorText(errno));
   }
+  if (!steps::IsFileAt(e.dir.get(), e.name, id)) Fail(not_it);
+  return e;
+}
+
+std::string UndoTrash(const TJournalStep& step) {
+  const TLeftEntry entry =
+      FindLeftEntry(step.target, step.identity,
+                    step.target + " is not the file moved to the trash (the trash was emptied?)");
   TUniqueFd dir = OpenHomeFolder(step);
-  TUniqueFd tdir(platform::OpenFolderFd(platform::ExtractFilePath(step.target)));
-  if (tdir.get() < 0) Fail("the trash could not be opened: " + FileErrorText(errno));
   std::string given;
-  if (!steps::RenameOrBeside(tdir.get(), platform::ExtractFileName(step.target), dir.get(),
-                             step.name, given)) {
+  if (!steps::RenameOrBeside(entry.dir.get(), entry.name, dir.get(), step.name, given)) {
     Fail(FileErrorText(errno));
   }
   steps::SyncFolder(dir.get());
@@ -109,16 +123,14 @@ std::string UndoTrash(const TJournalStep& step) {
 }
 
 std::string UndoMove(const TJournalStep& step) {
-  struct stat st {};
-  if (!platform::StatPath(step.target, st, false) || !steps::SameFile(st, step.moved)) {
-    Fail(step.target + " is not the file that was moved there (moved or changed since)");
-  }
+  const TLeftEntry entry =
+      FindLeftEntry(step.target, step.moved,
+                    step.target + " is not the file that was moved there (moved or changed since)");
   TUniqueFd dir = OpenHomeFolder(step);
-  TUniqueFd ddir(platform::OpenFolderFd(platform::ExtractFilePath(step.target)));
-  if (ddir.get() < 0) Fail("its destination could not be opened: " + FileErrorText(errno));
-  const std::string dest_name = platform::ExtractFileName(step.target);
+  const int ddir = entry.dir.get();
+  const std::string& dest_name = entry.name;
   std::string given;
-  if (steps::RenameOrBeside(ddir.get(), dest_name, dir.get(), step.name, given)) {
+  if (steps::RenameOrBeside(ddir, dest_name, dir.get(), step.name, given)) {
     steps::SyncFolder(dir.get());
     return "moved back" + Beside(step, given);
   }
@@ -126,7 +138,7 @@ std::string UndoMove(const TJournalStep& step) {
   // Across file systems: a complete copy first, then the moved file goes.
   const std::string temp = platform::PrivateName();
   try {
-    TUniqueFd in(openat(ddir.get(), dest_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    TUniqueFd in(openat(ddir, dest_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat in_st {};
     if (in.get() < 0 || fstat(in.get(), &in_st) != 0 || !steps::SameFile(in_st, step.moved)) {
       Fail(step.target + " is not the file that was moved there");
@@ -148,7 +160,7 @@ std::string UndoMove(const TJournalStep& step) {
     Fail(FileErrorText(err));
   }
   steps::SyncFolder(dir.get());
-  if (unlinkat(ddir.get(), dest_name.c_str(), 0) != 0) {
+  if (unlinkat(ddir, dest_name.c_str(), 0) != 0) {
     AppLog().WriteLog("Failed to remove " + step.target + " after copying it back",
                       FileErrorText(errno), 1);
   }

@@ -30,17 +30,6 @@ TJournalIdentity ScanIdentityOf(const TLocalFile& file) {
           id.modified.ns, static_cast<uint32_t>(file.Mode() & S_IFMT)};
 }
 
-TJournalOp OpOf(TResolveAction kind) {
-  switch (kind) {
-    case TResolveAction::raDeletePermanently:
-      return TJournalOp::joDelete;
-    case TResolveAction::raReplaceWithLink:
-      return TJournalOp::joLink;
-    default:
-      return TJournalOp::joTrash;
-  }
-}
-
 // A step that gave the file its name back has moved its change time by the two
 // renames: it is still the file of the scan when nothing else changed, and a
 // retry must not take it for another. (Whatever a removal needs of its content
@@ -129,7 +118,7 @@ TRemovalOutcome TScannerLocal::RemoveChecked(const IFileInfoPtr& item, TResolveA
     c.digest = final_check.content_digest;
     return c;
   };
-  const TJournalOp op = OpOf(kind);
+  const TJournalOp op = JournalOpOf(kind);
   const TStepResult result = RunStep(*local, op, kept->GetFullName(), verify);
   if (!result.done) {
     outcome.failure = result.reason;
