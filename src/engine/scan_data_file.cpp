@@ -149,10 +149,10 @@ constexpr uint64_t kMaxSettingsBlock = 64ull << 20;
 // Deflate cannot shrink anything by more than about 1032 to 1.
 constexpr uint64_t kMaxDeflateRatio = 1032;
 // Files written before the list section: real lists of names pack 10 to 15
-// times; a list allowed 256 times its file (and 64 MiB in any case) is read,
+// times; a list allowed 256 times its file (and 16 MiB in any case) is read,
 // anything beyond is refused rather than inflated on.
 constexpr uint64_t kUncountedListRatio = 256;
-constexpr uint64_t kUncountedListFloor = 64ull << 20;
+constexpr uint64_t kUncountedListFloor = 16ull << 20;
 
 bool IsListHeader(const std::string& line) {
   std::string t = line;

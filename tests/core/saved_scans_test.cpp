@@ -236,7 +236,7 @@ TEST_F(SavedScans, BadFilesImportNothingAndLeaveTheSettingsAlone) {
 // hold is refused as soon as that shows, not after it has filled the memory.
 TEST_F(SavedScans, ADecompressionBombIsRefusedEarly) {
   const std::string settings_text = "[Preferences]\r\nSaveResultsDirectory=/from/file\r\n";
-  // Valid names over and over: some 60 MB inflated from well under 1 MB.
+  // Valid names over and over: 24 MiB inflated from some 25 KB.
   std::string chunk;
   while (chunk.size() < (1u << 20)) chunk += "/a\r\n";
   auto bomb = [&](const std::string& block) {
@@ -255,7 +255,7 @@ TEST_F(SavedScans, ADecompressionBombIsRefusedEarly) {
       } while (z.avail_out == 0);
     };
     feed(pieces, Z_NO_FLUSH);
-    for (int i = 0; i < 60; ++i) feed(chunk, Z_NO_FLUSH);
+    for (int i = 0; i < 24; ++i) feed(chunk, Z_NO_FLUSH);
     feed("", Z_FINISH);
     deflateEnd(&z);
     return out;
