@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <stdexcept>
 
 #include "platform/file_copy.h"
 #include "platform/path_forms.h"
+#include "platform/process_info.h"
 #include "platform/xdg_paths.h"
 
 namespace nrv {
@@ -23,7 +25,9 @@ create table if not exists actions(
   program text not null,
   started integer not null,
   finished integer not null default 0,
-  undone integer not null default 0);
+  undone integer not null default 0,
+  pid integer not null default 0,
+  pid_start integer not null default 0);
 create table if not exists steps(
   id integer primary key,
   action integer not null references actions(id) on delete cascade,
@@ -193,8 +197,9 @@ void TActionJournal::Exec(const char* sql) {
 int64_t TActionJournal::BeginAction(const std::string& kind, const std::string& program) {
   std::lock_guard lock(mutex_);
   if (!db_) throw std::runtime_error("the action journal is not open");
-  TStmt s(db_, "insert into actions(kind, program, started) values(?, ?, ?)");
+  TStmt s(db_, "insert into actions(kind, program, started, pid, pid_start) values(?, ?, ?, ?, ?)");
   s.BindText(1, kind).BindText(2, program).Bind(3, static_cast<int64_t>(time(nullptr)));
+  s.Bind(4, getpid()).Bind(5, static_cast<int64_t>(platform::ProcessStartTime(getpid())));
   s.Row();
   current_ = sqlite3_last_insert_rowid(db_);
   return current_;
@@ -293,9 +298,18 @@ std::vector<TJournalStep> TActionJournal::UnfinishedSteps() {
   std::vector<TJournalStep> out;
   if (!db_) return out;
   TStmt s(db_, (std::string("select ") + kStepColumns +
-                " from steps where state in (0, 1, 2) order by id")
+                ", (select pid from actions where actions.id = steps.action), "
+                "(select pid_start from actions where actions.id = steps.action) "
+                "from steps where state in (0, 1, 2) order by id")
                    .c_str());
-  while (s.Row()) out.push_back(ReadStep(s));
+  while (s.Row()) {
+    // A step of a process that still runs (the window while the command line
+    // starts, or the other way round) is that process's to finish.
+    const auto pid = static_cast<pid_t>(s.Int(22));
+    const auto start = static_cast<uint64_t>(s.Int(23));
+    if (pid > 0 && start != 0 && platform::ProcessStartTime(pid) == start) continue;
+    out.push_back(ReadStep(s));
+  }
   return out;
 }
 

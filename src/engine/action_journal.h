@@ -119,7 +119,8 @@ class TActionJournal {
 
   std::optional<TJournalStep> Step(int64_t step_id);
   std::vector<TJournalStep> StepsOf(int64_t action_id);
-  // Steps left in a state between planned and done by a process that ended.
+  // Steps left in a state between planned and done by a process that ended
+  // (steps of a process that still runs are not listed).
   std::vector<TJournalStep> UnfinishedSteps();
   // The newest actions, newest first.
   std::vector<TJournalAction> History(int limit);

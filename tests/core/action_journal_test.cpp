@@ -348,6 +348,29 @@ INSTANTIATE_TEST_SUITE_P(, CrashTest,
                                   (info.param.other_file_system ? "AcrossFileSystems" : "");
                          });
 
+// The window may be in the middle of an action while the command line starts
+// (or the other way round): the steps of a process that still runs are that
+// process's, and a start never settles them.
+TEST_F(JournalTest, AStartLeavesTheStepsOfARunningProcessAlone) {
+  const std::string claimed = Put(dir, ".nrv-000000000000", "being trashed");
+  TActionJournal& journal = ActionJournal();
+  const int64_t action = journal.BeginAction("trash", "norvalis");  // this very process
+  TJournalStep step;
+  step.action_id = action;
+  step.op = TJournalOp::joTrash;
+  step.folder = dir.Path() + "/";
+  step.name = "a.txt";
+  step.claimed = ".nrv-000000000000";
+  journal.AddStep(step);
+
+  EXPECT_TRUE(RecoverJournal(journal).empty());
+  EXPECT_EQ(ReadAll(claimed), "being trashed");
+  EXPECT_FALSE(PathExists(dir / "a.txt"));
+  step.state = TStepState::ssRolledBack;
+  journal.UpdateStep(step);
+  journal.FinishAction(action);
+}
+
 // --- undo after a restart ---
 
 class UndoAfterRestartTest : public JournalTest {
