@@ -1,0 +1,104 @@
+// The action journal from the command line: history, undo after the program
+// ended, and an action killed in its middle settled by the next start.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "cli/cli_run_support.h"
+
+namespace nrv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::Present;
+using platform::testing::ReadAll;
+using platform::testing::TTempDir;
+
+class CliJournal : public ::testing::Test, protected TCliHome {
+ protected:
+  // `n` pairs a/fN, b/fN with equal content; the scan keeps folder b.
+  void MakePairs(int n) {
+    fs::create_directories(tree / "a");
+    fs::create_directories(tree / "b");
+    for (int i = 0; i < n; ++i) {
+      const std::string content = "content " + std::to_string(i);
+      tree.WriteFile("a/f" + std::to_string(i), content);
+      tree.WriteFile("b/f" + std::to_string(i), content);
+    }
+  }
+  std::string TrashArgs() const {
+    return "scan --no-cache --quiet " + ShellArg(tree.Path()) +
+           " --select none --select keep-folder:" + ShellArg(tree / "b") + " --action trash";
+  }
+  TTempDir tree;
+};
+
+TEST_F(CliJournal, UndoTakesBackTheLastActionOfAnEarlierRun) {
+  MakePairs(3);
+  ASSERT_EQ(RunCli(TrashArgs()).status, 0);
+  ASSERT_FALSE(Present(tree / "a/f0"));
+
+  const TCliRun history = RunCli("history");
+  EXPECT_EQ(history.status, 0);
+  EXPECT_NE(history.out.find("trash  3 files  norvalis-cli  done"), std::string::npos)
+      << history.out;
+
+  const TCliRun dry = RunCli("undo --dry-run");
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_NE(dry.out.find("would undo trash: " + tree / "a/f1"), std::string::npos) << dry.out;
+  EXPECT_FALSE(Present(tree / "a/f1"));
+
+  const TCliRun undo = RunCli("undo");
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ReadAll(tree / ("a/f" + std::to_string(i))), "content " + std::to_string(i));
+  }
+  EXPECT_NE(undo.err.find("3 files restored, 0 failed"), std::string::npos) << undo.err;
+  EXPECT_NE(RunCli("undo").err.find("nothing to undo"), std::string::npos);
+}
+
+// Killed in the middle of a trash of many files: the next start settles every
+// file as it was before or after, says so, and the undo brings all back.
+TEST_F(CliJournal, AKilledActionIsSettledAtTheNextStartAndCanBeUndone) {
+  MakePairs(400);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(
+        "/bin/sh", "sh", "-c",
+        ("exec " + std::string(NORVALIS_CLI_PATH) + " " + TrashArgs() + " >/dev/null 2>&1").c_str(),
+        static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Killed once part of the files went (or after the whole action, on a
+  // machine fast enough to finish first: the checks hold either way).
+  for (int i = 0; i < 10000; ++i) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(tree / "a", ec)) n += e.is_regular_file() ? 1 : 0;
+    if (n < 390) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+
+  const TCliRun history = RunCli("history");
+  EXPECT_EQ(history.status, 0);
+  for (const auto& e : fs::recursive_directory_iterator(tree.Path())) {
+    EXPECT_EQ(e.path().filename().string().rfind(".nrv-", 0), std::string::npos) << e.path();
+  }
+  const TCliRun undo = RunCli("undo");
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  for (int i = 0; i < 400; ++i) {
+    EXPECT_EQ(ReadAll(tree / ("a/f" + std::to_string(i))), "content " + std::to_string(i)) << i;
+  }
+}
+
+}  // namespace
+}  // namespace nrv::testing
