@@ -139,8 +139,7 @@ TEST_F(SavedScansWindowTest, ASavedScanReopensAndABrokenFileIsReportedNotScanned
     std::ofstream(broken, std::ios::binary) << content;
     ExpectMessage(&body);
     EXPECT_FALSE(Imported([&] { Commands()->ImportSavedScanFile(broken); }));
-    EXPECT_NE(body.find("Please check that you have selected the correct file"), std::string::npos)
-        << body;
+    EXPECT_NE(body.find("The selected file is damaged"), std::string::npos) << body;
     EXPECT_TRUE(Found().empty());
   }
 }
