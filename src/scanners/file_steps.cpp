@@ -399,7 +399,7 @@ std::string FileErrorText(int err) {
     case EACCES:
       return "permission denied";
     case EPERM:
-      return "the operation is not permitted (the file may be immutable or append-only)";
+      return "the operation is not permitted; the file may be immutable or append-only";
     case EEXIST:
     case ENOTEMPTY:
       return "the target exists";
