@@ -31,10 +31,12 @@ TScanImportData ImportScanList(TScanEngine& engine, const std::string& file_name
   std::string why;
   const TWorkbookBackend* backend = WorkbookBackend(why);
   if (!backend) throw std::runtime_error("Cannot read " + file_name + ": " + why);
-  const auto opened = backend->open(file_name, why);
-  if (!opened && !why.empty()) {
+  bool damaged = false;
+  const auto opened = backend->open(file_name, why, damaged);
+  if (!opened && damaged) {
     throw TDamagedFileError("The workbook " + file_name + " is damaged: " + why);
   }
+  if (!opened && !why.empty()) throw std::runtime_error("Cannot read " + file_name + ": " + why);
   if (!opened) throw std::runtime_error("File " + file_name + " has invalid structure");
   IWorkbookIn& book = *opened;
   TScanImportData d;

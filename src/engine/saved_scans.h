@@ -52,7 +52,8 @@ bool SaveLastScan(TScanEngine& engine, TAppSettings& settings);
 std::vector<std::string> LoadScanDataFile(TAppSettings& settings, const std::string& file_name);
 // Reads an Excel list written by the export. Throws std::runtime_error
 // "File <name> has invalid structure" for a file FreeXL cannot open or that is
-// not a BIFF8 workbook, TDamagedFileError for one whose reading failed.
+// not a BIFF8 workbook, TDamagedFileError for one whose reading failed, and
+// std::runtime_error "Cannot read <name>: ..." when no reader could be started.
 TScanImportData ImportScanList(TScanEngine& engine, const std::string& file_name);
 // Either of the two; never throws: a failure is logged ("Failed to import data
 // from ", "Failed to import scan from ") and what was collected is returned.

@@ -38,8 +38,9 @@ struct TWorkbookBackend {
   std::unique_ptr<IWorkbookOut> (*create)(const std::string& path, std::string& why);
   // Reads the workbook's sheets in a child process (see the module). nullptr
   // with `why` empty when the file is no BIFF8 workbook; nullptr with `why`
-  // saying what went wrong when reading it failed: the file is damaged.
-  std::unique_ptr<IWorkbookIn> (*open)(const std::string& path, std::string& why);
+  // saying what went wrong otherwise, with `damaged` set when the reading
+  // failed on the file's content (not for want of a process or a pipe).
+  std::unique_ptr<IWorkbookIn> (*open)(const std::string& path, std::string& why, bool& damaged);
 };
 
 // The loaded module's table; nullptr (with the reason in `why`) when it cannot

@@ -277,8 +277,10 @@ std::string ExitText(int status) {
   return "its reader failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
 }
 
-std::unique_ptr<IWorkbookIn> OpenWorkbook(const std::string& path, std::string& why) {
+std::unique_ptr<IWorkbookIn> OpenWorkbook(const std::string& path, std::string& why,
+                                          bool& damaged) {
   why.clear();
+  damaged = false;
   struct stat st {};
   // A pipe or device would leave the reader waiting for ever.
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
@@ -328,6 +330,8 @@ std::unique_ptr<IWorkbookIn> OpenWorkbook(const std::string& path, std::string& 
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  // From here on every failure is the file's.
+  damaged = true;
   if (too_large) {
     why = "it holds more cells than a workbook of ours can";
     return nullptr;
@@ -340,12 +344,16 @@ std::unique_ptr<IWorkbookIn> OpenWorkbook(const std::string& path, std::string& 
     why = ExitText(status);
     return nullptr;
   }
-  if (reply == "N") return nullptr;
+  if (reply == "N") {
+    damaged = false;
+    return nullptr;
+  }
   auto book = std::make_unique<TReadWorkbook>();
   if (reply.empty() || reply[0] != 'Y' || !book->Parse(reply)) {
     why = "its reader gave an incomplete answer";
     return nullptr;
   }
+  damaged = false;
   return book;
 }
 
