@@ -66,8 +66,16 @@ std::vector<std::string> OpenActionJournal(std::string& error) {
     AppLog().WriteLog("The action journal could not be opened", error, 1);
     return lines;
   }
-  for (const TStepReport& r : RecoverJournal(journal)) {
-    lines.push_back(r.step.Path() + ": " + r.text);
+  try {
+    for (const TStepReport& r : RecoverJournal(journal)) {
+      lines.push_back(r.step.Path() + ": " + r.text);
+    }
+  } catch (const std::exception& e) {
+    // A journal that cannot be read must not stop the program; nothing runs
+    // that would need it.
+    error = e.what();
+    AppLog().WriteLogException("The action journal could not be read", e);
+    journal.Close();
   }
   return lines;
 }

@@ -46,8 +46,9 @@ CLI::App* AddHistoryCommand(CLI::App& app, TJournalArgs& args) {
   return cmd;
 }
 
-int RunUndo(const TJournalArgs& args) {
+int RunUndo(const TJournalArgs& args) try {
   TActionJournal& journal = ActionJournal();
+  if (!journal.IsOpen()) return 1;  // the start said why
   const auto last = journal.LastUndoable();
   if (!last) {
     std::cerr << "norvalis-cli: there is nothing to undo\n";
@@ -73,10 +74,14 @@ int RunUndo(const TJournalArgs& args) {
               << (failed ? "; run the undo again once the reasons are dealt with" : "") << "\n";
   }
   return failed ? 1 : 0;
+} catch (const std::exception& e) {
+  std::cerr << "norvalis-cli: the action journal could not be read: " << e.what() << "\n";
+  return 1;
 }
 
-int RunHistory(const TJournalArgs& args) {
+int RunHistory(const TJournalArgs& args) try {
   TActionJournal& journal = ActionJournal();
+  if (!journal.IsOpen()) return 1;  // the start said why
   const auto last = journal.LastUndoable();
   for (const TJournalAction& a : journal.History(args.limit)) {
     std::cout << TimeText(a.started) << "  " << a.kind << "  " << a.changed_steps << " files  "
@@ -84,6 +89,9 @@ int RunHistory(const TJournalArgs& args) {
               << (last && last->id == a.id ? "  (norvalis-cli undo takes it back)" : "") << "\n";
   }
   return 0;
+} catch (const std::exception& e) {
+  std::cerr << "norvalis-cli: the action journal could not be read: " << e.what() << "\n";
+  return 1;
 }
 
 }  // namespace nrv::cli

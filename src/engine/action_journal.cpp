@@ -159,6 +159,7 @@ bool TActionJournal::Open(const std::string& path, std::string& why) {
     Exec("pragma synchronous=FULL");
     Exec("pragma foreign_keys=ON");
     Exec(kSchema);
+    AddMissingColumns();
     return true;
   } catch (const std::exception& e) {
     why = e.what();
@@ -182,6 +183,17 @@ void TActionJournal::Close() {
 std::string TActionJournal::Path() const {
   std::lock_guard lock(mutex_);
   return path_;
+}
+
+void TActionJournal::AddMissingColumns() {
+  // A journal written before the process columns existed gains them; its
+  // actions then count as of an ended process.
+  bool has_pid = false;
+  TStmt info(db_, "pragma table_info(actions)");
+  while (info.Row()) has_pid = has_pid || info.Blob(1) == "pid";
+  if (has_pid) return;
+  Exec("alter table actions add column pid integer not null default 0");
+  Exec("alter table actions add column pid_start integer not null default 0");
 }
 
 void TActionJournal::Exec(const char* sql) {

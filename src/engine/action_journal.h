@@ -133,6 +133,7 @@ class TActionJournal {
 
  private:
   void Exec(const char* sql);
+  void AddMissingColumns();
   TJournalAction ReadAction(void* stmt);
 
   mutable std::mutex mutex_;

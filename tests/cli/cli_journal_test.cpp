@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "cli/cli_run_support.h"
@@ -60,6 +61,22 @@ TEST_F(CliJournal, UndoTakesBackTheLastActionOfAnEarlierRun) {
   }
   EXPECT_NE(undo.err.find("3 files restored, 0 failed"), std::string::npos) << undo.err;
   EXPECT_NE(RunCli("undo").err.find("nothing to undo"), std::string::npos);
+}
+
+// A journal file that is no database (damaged, or something else put there)
+// stops no command: the ones that change no file run, and the others say why
+// they cannot.
+TEST_F(CliJournal, ADamagedJournalIsReportedNotFatal) {
+  MakePairs(1);
+  fs::create_directories(home / "state/norvalis");
+  std::ofstream(home / "state/norvalis/actions.db") << std::string(5000, 'x');
+  const TCliRun history = RunCli("history");
+  EXPECT_EQ(history.status, 1);
+  EXPECT_NE(history.err.find("action journal could not be"), std::string::npos) << history.err;
+  const TCliRun scan = RunCli(TrashArgs());
+  EXPECT_NE(scan.status, 0);
+  EXPECT_NE(scan.err.find("action journal could not be"), std::string::npos) << scan.err;
+  EXPECT_EQ(ReadAll(tree / "a/f0"), "content 0");
 }
 
 // Killed in the middle of a trash of many files: the next start settles every

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <map>
 
 #include "action_test_support.h"
@@ -369,6 +371,28 @@ TEST_F(JournalTest, AStartLeavesTheStepsOfARunningProcessAlone) {
   step.state = TStepState::ssRolledBack;
   journal.UpdateStep(step);
   journal.FinishAction(action);
+}
+
+// A journal written before actions recorded their process gains the columns.
+TEST(ActionJournalFile, AnEarlierLayoutIsCompletedWhenOpened) {
+  TTempDir state;
+  const std::string path = state / "actions.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "create table actions(id integer primary key, kind text not null, "
+                         "program text not null, started integer not null, finished integer not "
+                         "null default 0, undone integer not null default 0);"
+                         "insert into actions(kind, program, started) values('trash', 'x', 1)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  TActionJournal journal;
+  std::string why;
+  ASSERT_TRUE(journal.Open(path, why)) << why;
+  EXPECT_GT(journal.BeginAction("delete", "test"), 1);
+  EXPECT_TRUE(journal.UnfinishedSteps().empty());
+  EXPECT_EQ(journal.History(5).size(), 2u);
 }
 
 // --- undo after a restart ---
