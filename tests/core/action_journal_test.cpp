@@ -103,7 +103,8 @@ struct TRaceCase {
 class RaceTest : public JournalTest, public ::testing::WithParamInterface<TRaceCase> {};
 
 TEST_P(RaceTest, AFileSavedUnderTheNameAtTheLastMomentIsNeverRemoved) {
-  const auto [act, point] = GetParam();
+  const TAct act = GetParam().act;
+  const TStepHookPoint point = GetParam().point;
   const std::string kept = Put(dir, "one/a.txt", "alpha");
   const std::string dup = Put(dir, "two/a.txt", "alpha");
   Scan();
