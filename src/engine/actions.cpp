@@ -155,13 +155,20 @@ void RunAction(TScanEngine& engine, const char* failure_text, const TMemberActio
       ctx.journal_action = journal.BeginAction(JournalOpName(JournalOpOf(action.kind)),
                                                program_invocation_short_name);
     } catch (const std::exception& e) {
-      for (const auto& member : ctx.members) {
-        if (member->IsChecked() && member->IsVisible() && !member->IsResolved()) {
-          failures.push_back(
-              {member, std::string("the action journal could not be written: ") + e.what()});
-        }
-      }
+      // Every file is reported as left, through the same progress as an action,
+      // so that the failure report names the reason.
       AppLog().WriteLogException(failure_text, e);
+      const std::string reason =
+          std::string("the action journal could not be written: ") + e.what();
+      const int32_t total = progress ? engine.GetSelectionInfo().Count : 0;
+      RunOnWorker(total, progress, waiter, [&](TActionProgress& p) {
+        for (const auto& member : ctx.members) {
+          if (member->IsChecked() && member->IsVisible() && !member->IsResolved()) {
+            failures.push_back({member, reason});
+            p.Step(false);
+          }
+        }
+      });
       return;
     }
     struct TFinish {

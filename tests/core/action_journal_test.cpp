@@ -220,6 +220,30 @@ TEST_F(JournalTest, AFileGivenBackAfterAFailureCanBeActedOnByARetry) {
   EXPECT_FALSE(PathExists(dup));
 }
 
+// Without a journal that can be written no file is touched, and each checked
+// one is reported with the reason, as any failure is.
+TEST_F(JournalTest, WithoutAJournalNoFileIsTouchedAndEachIsReported) {
+  Put(dir, "one/a.txt", "alpha");
+  const std::string dup = Put(dir, "two/a.txt", "alpha");
+  Scan();
+  Check({dup});
+  const std::string path = ActionJournal().Path();
+  ActionJournal().Close();
+  const std::string blocker = Put(dir, "not-a-folder", "x");
+  {
+    TScopedEnv state{"XDG_STATE_HOME", blocker};
+    engine.DeleteSelected(true, Recorder(), Waiter());
+  }
+  std::string why;
+  ASSERT_TRUE(ActionJournal().Open(path, why)) << why;
+
+  EXPECT_EQ(ReadAll(dup), "alpha");
+  ASSERT_EQ(engine.GetLastActionFailures().size(), 1u);
+  EXPECT_NE(engine.GetLastActionFailures()[0].reason.find("action journal"), std::string::npos);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(Last().Failed, 1);
+}
+
 // --- a crash between any two stages ---
 
 struct TCrashCase {
