@@ -81,6 +81,12 @@ TSettled SettleMove(int dir, const TJournalStep& step, bool taken) {
   if (ddir.get() >= 0 && steps::IsFileAt(ddir.get(), dest_name, step.identity)) {
     return {TStepState::ssDone, "the move had been made"};
   }
+  // A move that takes no private name (a mail's, staged the way mail is
+  // delivered) is made once its source is gone and its target stands.
+  if (step.claimed.empty() && ddir.get() >= 0 && !platform::EntryAt(dir, step.name) &&
+      platform::EntryAt(ddir.get(), dest_name)) {
+    return {TStepState::ssDone, "the move had been made"};
+  }
   return {TStepState::ssRolledBack, "nothing had been changed"};
 }
 

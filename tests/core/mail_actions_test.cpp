@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "engine/action_journal.h"
 #include "maildir_test_support.h"
+#include "scanners/file_steps.h"
 #include "scanners/mail/maildir_layout.h"
 #include "scanners/mail/message_move.h"
 
@@ -48,6 +50,22 @@ TEST_F(MailActions, DeleteMovesToTheStoresTrashFolderAndUndoBringsItBack) {
   EXPECT_FALSE(PathExists(in_trash));
   EXPECT_EQ(ReadAll(copy), MailText({}));
   EXPECT_FALSE(item->IsResolved());
+}
+
+// The move is in the action journal: after a restart (the engine's memory
+// gone) the last action is undone from the journal alone.
+TEST_F(MailActions, AMoveToTheTrashFolderCanBeUndoneAfterARestart) {
+  Delete(copy);
+  const std::string in_trash = store + ".Trash/cur/1790000001.C.host:2,S";
+  ASSERT_TRUE(PathExists(in_trash));
+  const auto last = ActionJournal().LastUndoable();
+  ASSERT_TRUE(last);
+  for (const TStepReport& r : UndoJournalAction(ActionJournal(), last->id, false)) {
+    EXPECT_TRUE(r.ok) << r.text;
+  }
+  EXPECT_EQ(ReadAll(copy), MailText({}));
+  EXPECT_FALSE(PathExists(in_trash));
+  EXPECT_FALSE(ActionJournal().LastUndoable());
 }
 
 TEST_F(MailActions, ThePermanentDeleteAlsoOnlyMovesToTheTrashFolder) {

@@ -6,11 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
+#include "engine/action_journal.h"
 #include "engine/group.h"
 #include "engine/scan_engine.h"
 #include "platform/long_paths.h"
+#include "scanners/file_steps_internal.h"
 #include "scanners/mail/mail_parser.h"
 #include "scanners/mail/maildir_layout.h"
 #include "scanners/mail/message_move.h"
@@ -265,6 +268,64 @@ TRemovalCheck TScannerMaildir::CheckRemoval(const IFileInfoPtr& item,
   return check;
 }
 
+namespace {
+
+// Runs `move`, the message's move to `target`, as a step of the running action
+// in the action journal: recorded before the message moves, with where it went
+// afterwards, so that a restart can settle it and undo it. Outside an action
+// (no journal action runs) the move is made as it is.
+bool JournalledMove(TMaildirMail& mail, const std::string& target,
+                    const std::function<bool()>& move) {
+  TActionJournal& journal = ActionJournal();
+  struct stat st {
+  }, folder_st{};
+  TJournalStep step;
+  step.action_id = journal.CurrentAction();
+  step.op = TJournalOp::joMove;
+  step.folder = mail.FolderNow() + mail.SubdirNow() + "/";
+  step.name = mail.NameNow();
+  step.target = target;
+  if (step.action_id == 0 || !platform::StatPath(mail.GetFullName(), st, false) ||
+      !platform::StatPath(step.folder, folder_st, true)) {
+    return move();
+  }
+  step.identity = steps::IdentityOf(st);
+  step.folder_id = steps::IdentityOf(folder_st);
+  try {
+    journal.AddStep(step);
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Mail not moved (the action journal could not be written)", e);
+    return false;
+  }
+  const bool ok = move();
+  struct stat moved {};
+  if (ok && platform::StatPath(target, moved, false)) step.moved = steps::IdentityOf(moved);
+  step.state = ok ? TStepState::ssDone : TStepState::ssRolledBack;
+  try {
+    journal.UpdateStep(step, false);
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Action journal", e);
+  }
+  if (ok) mail.SetJournalStep(step.id);
+  return ok;
+}
+
+// After the mail went back by its own undo: its step in the journal is undone.
+void MarkStepUndone(TMaildirMail& mail) {
+  if (mail.GetJournalStep() <= 0) return;
+  try {
+    TActionJournal& journal = ActionJournal();
+    if (auto step = journal.Step(mail.GetJournalStep())) {
+      step->state = TStepState::ssUndone;
+      journal.UpdateStep(*step, false);
+    }
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Action journal", e);
+  }
+}
+
+}  // namespace
+
 bool TScannerMaildir::MoveFile(const IFileInfoPtr& file, const IFolderPtr& dest_folder,
                                bool /*keep_folder_structure*/) {
   TMaildirMail* mail = AsMaildirMail(file);
@@ -284,7 +345,9 @@ bool TScannerMaildir::MoveFile(const IFileInfoPtr& file, const IFolderPtr& dest_
   }
   std::string why;
   const std::string from = mail->GetFullName();
-  if (!maildir::MoveMessage(from, dest, "cur", mail->NameNow(), why)) {
+  if (!JournalledMove(*mail, dest + "cur/" + mail->NameNow(), [&] {
+        return maildir::MoveMessage(from, dest, "cur", mail->NameNow(), why);
+      })) {
     AppLog().WriteLog("Mail not moved (" + why + "): " + from, 1);
     return false;
   }
@@ -311,7 +374,9 @@ bool TScannerMaildir::DeleteFile(const IFileInfoPtr& file, bool /*permanently*/)
   if (trash.empty()) return false;
   std::string why;
   const std::string from = mail->GetFullName();
-  if (!maildir::MoveMessage(from, trash, mail->SubdirNow(), mail->NameNow(), why)) {
+  if (!JournalledMove(*mail, trash + mail->SubdirNow() + "/" + mail->NameNow(), [&] {
+        return maildir::MoveMessage(from, trash, mail->SubdirNow(), mail->NameNow(), why);
+      })) {
     AppLog().WriteLog("Mail not moved to the trash folder (" + why + "): " + from, 1);
     return false;
   }
@@ -350,12 +415,16 @@ bool TScannerMaildir::MoveBack(TMaildirMail& mail, const char* from_what) {
 
 bool TScannerMaildir::UnDeleteFile(const IFileInfoPtr& file, bool /*permanently*/) {
   TMaildirMail* mail = AsMaildirMail(file);
-  return mail && MoveBack(*mail, "the trash folder");
+  if (!mail || !MoveBack(*mail, "the trash folder")) return false;
+  MarkStepUndone(*mail);
+  return true;
 }
 
 bool TScannerMaildir::PutBack(const IFileInfoPtr& file) {
   TMaildirMail* mail = AsMaildirMail(file);
-  return mail && MoveBack(*mail, "the folder it was moved to");
+  if (!mail || !MoveBack(*mail, "the folder it was moved to")) return false;
+  MarkStepUndone(*mail);
+  return true;
 }
 
 }  // namespace nrv
