@@ -119,6 +119,20 @@ TJournalStep ReadStep(const TStmt& s) {
   return st;
 }
 
+TJournalAction ReadAction(const TStmt& s) {
+  TJournalAction a;
+  a.id = s.Int(0);
+  a.kind = s.Blob(1);
+  a.program = s.Blob(2);
+  a.started = s.Int(3);
+  a.finished = s.Int(4) != 0;
+  a.undone = s.Int(5) != 0;
+  a.done_steps = static_cast<int>(s.Int(6));
+  a.failed_undo_steps = static_cast<int>(s.Int(7));
+  a.changed_steps = static_cast<int>(s.Int(8));
+  return a;
+}
+
 int64_t Signed(uint64_t v) {
   return static_cast<int64_t>(v);
 }
@@ -325,21 +339,6 @@ std::vector<TJournalStep> TActionJournal::UnfinishedSteps() {
   return out;
 }
 
-TJournalAction TActionJournal::ReadAction(void* stmt) {
-  const TStmt& s = *static_cast<const TStmt*>(stmt);
-  TJournalAction a;
-  a.id = s.Int(0);
-  a.kind = s.Blob(1);
-  a.program = s.Blob(2);
-  a.started = s.Int(3);
-  a.finished = s.Int(4) != 0;
-  a.undone = s.Int(5) != 0;
-  a.done_steps = static_cast<int>(s.Int(6));
-  a.failed_undo_steps = static_cast<int>(s.Int(7));
-  a.changed_steps = static_cast<int>(s.Int(8));
-  return a;
-}
-
 namespace {
 constexpr const char* kActionSelect =
     "select a.id, a.kind, a.program, a.started, a.finished, a.undone, "
@@ -355,7 +354,7 @@ std::vector<TJournalAction> TActionJournal::History(int limit) {
   if (!db_) return out;
   TStmt s(db_, (std::string(kActionSelect) + "order by a.id desc limit ?").c_str());
   s.Bind(1, limit);
-  while (s.Row()) out.push_back(ReadAction(&s));
+  while (s.Row()) out.push_back(ReadAction(s));
   return out;
 }
 
@@ -365,7 +364,7 @@ std::optional<TJournalAction> TActionJournal::Action(int64_t action_id) {
   TStmt s(db_, (std::string(kActionSelect) + "where a.id = ?").c_str());
   s.Bind(1, action_id);
   if (!s.Row()) return std::nullopt;
-  return ReadAction(&s);
+  return ReadAction(s);
 }
 
 std::optional<TJournalAction> TActionJournal::LastUndoable() {

@@ -134,7 +134,6 @@ class TActionJournal {
  private:
   void Exec(const char* sql);
   void AddMissingColumns();
-  TJournalAction ReadAction(void* stmt);
 
   mutable std::mutex mutex_;
   sqlite3* db_ = nullptr;

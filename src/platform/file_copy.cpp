@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/entry_at.h"
 #include "platform/long_paths.h"
 #include "platform/path_forms.h"
 #include "platform/unique_fd.h"
@@ -19,23 +20,6 @@ namespace {
 
 [[noreturn]] void ThrowErrno(int err, const std::string& what) {
   throw std::system_error(err, std::generic_category(), what);
-}
-
-bool EntryExists(const std::string& path) {
-  struct stat st {};
-  return StatPath(path, st, false) || errno != ENOENT;
-}
-
-// For file systems without RENAME_NOREPLACE: a hard link cannot replace anything.
-bool LinkThenUnlink(const std::string& from, const std::string& to) {
-  if (LinkPath(from, to) != 0) return false;
-  if (UnlinkPath(from) != 0) {
-    const int err = errno;
-    UnlinkPath(to);
-    errno = err;
-    return false;
-  }
-  return true;
 }
 
 // Copies the rest of in to out with read and write.
@@ -71,21 +55,8 @@ void CopyContent(int in, int out, off_t size, const std::string& what) {
 }  // namespace
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (RenamePath(from, to, RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-  struct stat st {};
-  if (!StatPath(from, st, false)) return false;
-  if (!S_ISDIR(st.st_mode)) {
-    if (LinkThenUnlink(from, to)) return true;
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
-  }
-  // A file system without hard links (FAT...): check, then rename. Only a file
-  // created in the instant between the two could be replaced.
-  if (EntryExists(to)) {
-    errno = EEXIST;
-    return false;
-  }
-  return RenamePath(from, to, 0) == 0;
+  TPathAt a(from), b(to);
+  return a.ok() && b.ok() && RenameAtNoReplace(a.dir(), a.rest(), b.dir(), b.rest());
 }
 
 void CopyFileNoReplace(const std::string& from, const std::string& to) {

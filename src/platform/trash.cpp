@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/entry_at.h"
 #include "platform/file_copy.h"
 #include "platform/long_paths.h"
 #include "platform/path_forms.h"
@@ -294,16 +295,7 @@ std::string MoveEntryToTrash(int dir, const std::string& name, const std::string
       ExtractFileName(original_path), recorded, trash,
       [&](const std::string& target) {
         TPathAt at(target);
-        if (!at.ok()) return false;
-        if (renameat2(dir, name.c_str(), at.dir(), at.rest(), RENAME_NOREPLACE) == 0) return true;
-        // Without RENAME_NOREPLACE (a file system that lacks it) the same check
-        // as for whole paths.
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-        if (EntryExists(target)) {
-          errno = EEXIST;
-          return false;
-        }
-        return renameat(dir, name.c_str(), at.dir(), at.rest()) == 0;
+        return at.ok() && RenameAtNoReplace(dir, name, at.dir(), at.rest());
       },
       reserve);
 }

@@ -75,6 +75,27 @@ void SyncFolder(int dir) {
   platform::SyncFolder(dir);
 }
 
+void CopyEntry(int dir, const std::string& name, const TJournalIdentity& id, int to_dir,
+               const std::string& temp, struct stat& copy) {
+  auto fail = [](int err, const char* what) {
+    throw std::system_error(err, std::generic_category(), what);
+  };
+  platform::TUniqueFd in(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat in_st {};
+  if (in.get() < 0 || fstat(in.get(), &in_st) != 0) fail(errno, "open");
+  if (!SameFile(in_st, id)) fail(ESTALE, "changed");
+  platform::TUniqueFd out(
+      openat(to_dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (out.get() < 0) fail(errno, "create");
+  try {
+    platform::CopyOpenFile(in.get(), out.get(), in_st, name);
+    if (fstat(out.get(), &copy) != 0) fail(errno, "stat");
+  } catch (...) {
+    unlinkat(to_dir, temp.c_str(), 0);
+    throw;
+  }
+}
+
 }  // namespace steps
 
 namespace {
@@ -226,21 +247,7 @@ TStepResult RunMove(TStepRun& run, int dir, const struct stat& st) {
       }
       fstatat(ddir.get(), step.temp.c_str(), &copy_st, AT_SYMLINK_NOFOLLOW);
     } else {
-      TUniqueFd in(openat(dir, step.claimed.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-      struct stat in_st {};
-      if (in.get() < 0 || fstat(in.get(), &in_st) != 0) {
-        throw std::system_error(errno, std::generic_category(), "open");
-      }
-      if (!SameFile(in_st, step.identity)) {
-        throw std::system_error(ESTALE, std::generic_category(), "changed");
-      }
-      TUniqueFd out(openat(ddir.get(), step.temp.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-      if (out.get() < 0) throw std::system_error(errno, std::generic_category(), "create");
-      platform::CopyOpenFile(in.get(), out.get(), in_st, dest);
-      if (fstat(out.get(), &copy_st) != 0) {
-        throw std::system_error(errno, std::generic_category(), "stat");
-      }
+      steps::CopyEntry(dir, step.claimed, step.identity, ddir.get(), step.temp, copy_st);
     }
   } catch (const std::system_error& e) {
     unlinkat(ddir.get(), step.temp.c_str(), 0);

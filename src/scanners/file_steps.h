@@ -31,8 +31,6 @@ struct TClaimCheck {
   bool safe = false;
   std::string reason;  // why not, in words for the user
   std::string digest;  // the content's SHA-256, for an undo that copies it back
-  // What the check established is gone or changed: the file itself was not the
-  // one the scan found (a refusal the caller cannot help).
 };
 // Checks the taken file, now at `claimed_path` (an lstat of it in `st`).
 using TClaimVerifier =

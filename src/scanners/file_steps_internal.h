@@ -26,6 +26,13 @@ bool RenameOrBeside(int from_dir, const std::string& from, int to_dir, const std
 // `note` when that is not simply its name.
 bool GiveBack(int dir, const TJournalStep& step, std::string& note);
 
+// Copies the regular file dir/name, which must be the file `id`, into the new
+// file to_dir/temp (created exclusively, never following a link), with its mode
+// and times, forced to the disk; `copy` gets the copy's fstat. Throws
+// std::system_error (ESTALE when it is another file); a partial copy is removed.
+void CopyEntry(int dir, const std::string& name, const TJournalIdentity& id, int to_dir,
+               const std::string& temp, struct stat& copy);
+
 // Forces a changed folder to the disk before the journal says the change is done.
 void SyncFolder(int dir);
 

@@ -138,21 +138,10 @@ std::string UndoMove(const TJournalStep& step) {
   // Across file systems: a complete copy first, then the moved file goes.
   const std::string temp = platform::PrivateName();
   try {
-    TUniqueFd in(openat(ddir, dest_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat in_st {};
-    if (in.get() < 0 || fstat(in.get(), &in_st) != 0 || !steps::SameFile(in_st, step.moved)) {
-      Fail(step.target + " is not the file that was moved there");
-    }
-    TUniqueFd out(openat(dir.get(), temp.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.get() < 0) Fail(FileErrorText(errno));
-    platform::CopyOpenFile(in.get(), out.get(), in_st, step.Path());
+    struct stat copy {};
+    steps::CopyEntry(ddir, dest_name, step.moved, dir.get(), temp, copy);
   } catch (const std::system_error& e) {
-    unlinkat(dir.get(), temp.c_str(), 0);
     Fail("it could not be copied back: " + FileErrorText(e.code().value()));
-  } catch (...) {
-    unlinkat(dir.get(), temp.c_str(), 0);
-    throw;
   }
   if (!steps::RenameOrBeside(dir.get(), temp, dir.get(), step.name, given)) {
     const int err = errno;
