@@ -91,29 +91,6 @@ void CopyOpenFile(int in, int out, const struct stat& st, const std::string& wha
   if (fsync(out) != 0) ThrowErrno(errno, "sync " + what);
 }
 
-void MoveFileNoReplace(const std::string& from, const std::string& to) {
-  if (RenameNoReplace(from, to)) return;
-  if (errno != EXDEV) ThrowErrno(errno, "rename " + from + " -> " + to);
-
-  struct stat st {};
-  if (!StatPath(from, st, false)) ThrowErrno(errno, "stat " + from);
-  if (S_ISREG(st.st_mode)) {
-    CopyFileNoReplace(from, to);
-  } else if (S_ISLNK(st.st_mode)) {
-    const std::string target = ReadLinkPath(from);
-    if (target.empty()) ThrowErrno(errno, "readlink " + from);
-    if (SymlinkPath(target, to) != 0) ThrowErrno(errno, "symlink " + to);
-  } else {
-    ThrowErrno(EXDEV, "cannot move " + from + " -> " + to);
-  }
-  if (UnlinkPath(from) != 0) {
-    // Keep exactly one of the two: the source stays, the copy goes.
-    const int err = errno;
-    UnlinkPath(to);
-    ThrowErrno(err, "remove " + from);
-  }
-}
-
 void ForceDirectories(const std::string& folder) {
   // By hand rather than std::filesystem, which stops at the kernel's path limit.
   const std::string path = ExcludeTrailingSeparator(folder);

@@ -23,12 +23,6 @@ void CopyFileNoReplace(const std::string& from, const std::string& to);
 // std::system_error naming `what`.
 void CopyOpenFile(int in, int out, const struct stat& st, const std::string& what);
 
-// Moves the entry from to to: a rename on one file system, across file systems a
-// copy followed by the removal of from (a symbolic link is recreated, not
-// followed). Either the entry is at to afterwards and from is gone, or nothing
-// changed. Throws std::system_error.
-void MoveFileNoReplace(const std::string& from, const std::string& to);
-
 // Creates folder with all missing parents. Throws std::system_error.
 void ForceDirectories(const std::string& folder);
 

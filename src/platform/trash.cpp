@@ -319,7 +319,8 @@ bool RestoreFromTrash(const std::string& trash_path, const std::string& original
     if (EntryExists(original_path)) ThrowErrno(EEXIST, original_path);
     const std::string folder = ExtractFilePath(original_path);
     if (!folder.empty()) ForceDirectories(folder);
-    MoveFileNoReplace(trash_path, original_path);
+    // A trashed entry is always on the file system of its original place.
+    if (!RenameNoReplace(trash_path, original_path)) ThrowErrno(errno, original_path);
     if (UnlinkPath(info) != 0 && errno != ENOENT) {
       AppLog().WriteLog("Failed to remove trash record " + info + ": " + std::strerror(errno), 2);
     }
