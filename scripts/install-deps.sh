@@ -30,6 +30,8 @@ packages=(
   libqt6dbus6
   # the window's fonts
   fonts-dejavu-core
+  # Qt's own texts (the stock dialogs, the text fields' menus) in the other languages
+  qt6-translations-l10n
 )
 
 for group in "$@"; do
