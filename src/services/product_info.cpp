@@ -1,6 +1,5 @@
 #include "services/product_info.h"
 
-#include <grp.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -53,20 +52,6 @@ TDateTime LocalMidnight(int64_t days_since_epoch) {
   return out;
 }
 
-bool InGroup(const char* name) {
-  const group* g = getgrnam(name);
-  if (!g) return false;
-  if (getegid() == g->gr_gid) return true;
-  int n = getgroups(0, nullptr);
-  if (n <= 0) return false;
-  std::vector<gid_t> groups(static_cast<size_t>(n));
-  n = getgroups(n, groups.data());
-  for (int i = 0; i < n; ++i) {
-    if (groups[static_cast<size_t>(i)] == g->gr_gid) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string ProductName() {
@@ -110,8 +95,12 @@ std::string OperatingSystemDescription() {
   return name;
 }
 
+bool IsAdministratorId(unsigned effective_user_id) {
+  return effective_user_id == 0;
+}
+
 bool IsAdministrator() {
-  return geteuid() == 0 || InGroup("sudo") || InGroup("wheel");
+  return IsAdministratorId(geteuid());
 }
 
 std::string TitleLine() {

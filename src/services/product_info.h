@@ -12,11 +12,15 @@ std::string ProductName();
 // The project's version as set in the build ("0.0.0.0" if the build set none).
 std::string AppVersion();
 // "Norvalis v1.2.3 - <operating system>", plus " - " and the translated
-// "Administrator" when the user is root or a member of "sudo" or "wheel".
+// "Administrator" when the program runs as root.
 std::string TitleLine();
 // PRETTY_NAME of os-release with the kernel release and machine of uname.
 std::string OperatingSystemDescription();
+// Whether the program runs with root's rights: the effective user id is 0.
+// Membership of "sudo" or "wheel" does not count, since on most desktops the
+// everyday user is in one of them and runs without any extra rights.
 bool IsAdministrator();
+bool IsAdministratorId(unsigned effective_user_id);
 // PRETTY_NAME of an os-release file; empty when the file or the key is missing.
 std::string ReadOsPrettyName(const std::string& os_release_path);
 

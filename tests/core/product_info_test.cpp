@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +67,18 @@ TEST(ProductInfoTest, SystemFilesAreReadTrimmedAndMissingOnesGiveEmpty) {
   fs::remove_all(dir);
 
   EXPECT_EQ(TitleLine().rfind("Norvalis v" + AppVersion() + " - ", 0), 0u);
+}
+
+// Only root's rights make the title say "Administrator"; an ordinary user in
+// the sudo or wheel group runs without them.
+TEST(ProductInfoTest, AdministratorMeansRunningAsRoot) {
+  const struct {
+    unsigned euid;
+    bool admin;
+  } cases[] = {{0, true}, {1, false}, {1000, false}, {65534, false}};
+  for (const auto& c : cases) EXPECT_EQ(IsAdministratorId(c.euid), c.admin) << c.euid;
+  EXPECT_EQ(IsAdministrator(), geteuid() == 0);
+  EXPECT_EQ(TitleLine().find("Administrator") != std::string::npos, geteuid() == 0);
 }
 
 TEST(ProductInfoTest, FoldersFollowTheXdgVariables) {
