@@ -495,6 +495,17 @@ void TAppSettings::SaveMasks(const std::string& masks, const std::string& sectio
   FCurrentSettings.FScanSettings.FMasks[EntryKey(section, name)] = masks;
 }
 
+// The window's layout rides on the same entries as the masks: kept in memory
+// once asked for or set, merged into the file on every save, left in the file
+// as they are otherwise.
+std::string TAppSettings::GetWindowState(const std::string& name) {
+  return GetMasks("Window", name);
+}
+
+void TAppSettings::SetWindowState(const std::string& name, const std::string& value) {
+  SaveMasks(value, "Window", name);
+}
+
 std::vector<std::string> TAppSettings::GetScanData(const std::string& section_name) {
   try {
     TIniFile ini;

@@ -59,6 +59,12 @@ class TAppSettings {
   std::vector<std::string> GetScanData(const std::string& section_name);
   void SaveScanData(const std::vector<std::string>& data, const std::string& section_name);
 
+  // What the window keeps of its own layout between runs (its size, column
+  // widths, the width of the pane beside the results): short texts under
+  // [Window], read from the file on first use and written with the rest.
+  std::string GetWindowState(const std::string& name);
+  void SetWindowState(const std::string& name, const std::string& value);
+
   int32_t ScanMode() const { return FCurrentSettings.FScanMode; }
   // Sends TChangeScanModeMessage with csmBefore, stores the mode, then csmAfter.
   void SetScanMode(int32_t mode);
