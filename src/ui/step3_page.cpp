@@ -112,6 +112,8 @@ void TStep3Page::SyncCurrentItem() {
 }
 
 void TStep3Page::SetPreviewVisible(bool visible) {
+  // A mode without previews (mail) has no pane to show, nor a toggle to close it.
+  visible = visible && ScannerPreviews();
   pane_->setVisible(visible);
   imgPreview->SetActive(visible);
   if (visible) {
