@@ -27,6 +27,7 @@
 #include "ui/file_urls.h"
 #include "ui/header_band.h"
 #include "ui/options_menu.h"
+#include "ui/popup_position.h"
 #include "ui/progress_texts.h"
 #include "ui/result_commands.h"
 #include "ui/results_grid.h"
@@ -532,12 +533,10 @@ void TnrvMainForm::RemoveAllNow() {
 
 void TnrvMainForm::OnOptionsClicked() {
   HideHint();
-  TOptionsMenu* menu = pmHelp;
-  QWidget* button = header_->OptionsButton();
-  // Translated first, so that the menu's width is known when it is placed.
-  TranslateMenuItems(menu);
-  menu->popup(
-      button->mapToGlobal(QPoint(button->width() - menu->sizeHint().width(), button->height())));
+  // Translated first, so that the menu's width is known when it is placed; it
+  // ends at the right edge of the button, which stands at the window's right.
+  TranslateMenuItems(pmHelp);
+  PopupAtButton(pmHelp, header_->OptionsButton(), true);
 }
 
 void TnrvMainForm::PreparePmHelp() {

@@ -29,6 +29,7 @@
 #include "ui/dialogs/select_custom_folder_dialog.h"
 #include "ui/file_urls.h"
 #include "ui/main_form.h"
+#include "ui/popup_position.h"
 #include "ui/progress_texts.h"
 #include "ui/result_menus.h"
 #include "ui/results_grid.h"
@@ -231,11 +232,9 @@ TResultCommands::~TResultCommands() = default;
 // --- menus ---
 
 void TResultCommands::PopupAbove(QMenu* menu, QWidget* button) {
-  // Prepared first, so that the height of the items that show is known.
-  menu->ensurePolished();
-  const QSize size = menu->sizeHint();
-  const QPoint top_right = button->mapToGlobal(QPoint(button->width(), 0));
-  menu->popup(QPoint(top_right.x() - size.width(), top_right.y() - 10 - size.height()));
+  // The buttons sit at the bottom right: the menu ends at the button's right
+  // edge and opens above it unless there is room below.
+  PopupAtButton(menu, button, true);
 }
 
 void TResultCommands::PopupSelectMenu() {

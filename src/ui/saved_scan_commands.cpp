@@ -12,6 +12,7 @@
 #include "ui/dialogs/app_dialog.h"
 #include "ui/file_urls.h"
 #include "ui/main_form.h"
+#include "ui/popup_position.h"
 #include "ui/step1_page.h"
 #include "ui/ui_text.h"
 
@@ -95,7 +96,7 @@ TSavedScanCommands::TSavedScanCommands(TnrvMainForm* form)
 
 void TSavedScanCommands::PopupImportMenu(QWidget* anchor) {
   if (!anchor) return;
-  pmImport->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+  PopupAtButton(pmImport, anchor);
 }
 
 void TSavedScanCommands::PrepareImportMenu() {

@@ -10,6 +10,7 @@
 
 #include "engine/scan_engine.h"
 #include "services/app_settings.h"
+#include "ui/popup_position.h"
 #include "ui/ui_text.h"
 
 namespace nrv::ui {
@@ -118,8 +119,7 @@ void TScanModeButton::Refresh() {
 
 void TScanModeButton::OpenMenu() {
   PrepareMenu();
-  // Below the button, just right of its caption.
-  pmScanMode->popup(mapToGlobal(QPoint(caption_->geometry().right(), height())));
+  PopupAtButton(pmScanMode, this);
 }
 
 void TScanModeButton::changeEvent(QEvent* event) {
