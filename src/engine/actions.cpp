@@ -41,6 +41,7 @@ struct TActionContext {
   bool remove_empty_folders = false;
   std::function<void(TResolveAction, std::vector<IFileInfoPtr>, int64_t)> push_undo;
   std::vector<TActionFailure>* failures = nullptr;
+  TActionOutcome* outcome = nullptr;
   int64_t journal_action = 0;
 };
 
@@ -100,10 +101,13 @@ void RunMemberLoop(const TMemberAction& action, const TActionContext& ctx,
       if (action.records_content) member->SetRemovedContent(digest);
       if (action.collects_folders) folders.insert(from_folder);
       if (keep_undo) changed.push_back(member);
+      ++ctx.outcome->Done;
+      ctx.outcome->Bytes += member->GetSize();
     } else {
       if (failure.empty()) failure = kOperationFailed;
       AppLog().WriteLog("File left as it is (" + failure + "): " + member->GetFullName(), 2);
       ctx.failures->push_back({member, failure});
+      ++ctx.outcome->Failed;
     }
     progress.Step(ok);
   }
@@ -134,9 +138,11 @@ using TPushUndo = std::function<void(TResolveAction, std::vector<IFileInfoPtr>, 
 
 void RunAction(TScanEngine& engine, const char* failure_text, const TMemberAction& action,
                const TPushUndo& push_undo, std::vector<TActionFailure>& failures,
-               const TProgressCallback& progress, const TActionWaiter& waiter) {
+               TActionOutcome& outcome, const TProgressCallback& progress,
+               const TActionWaiter& waiter) {
   try {
     failures.clear();
+    outcome = TActionOutcome{action.kind};
     TActionContext ctx;
     ctx.scanner = engine.GetScanner();
     if (!ctx.scanner) return;
@@ -145,6 +151,7 @@ void RunAction(TScanEngine& engine, const char* failure_text, const TMemberActio
     ctx.remove_empty_folders = engine.ScanSettings().RemoveEmptyFolders;
     ctx.push_undo = push_undo;
     ctx.failures = &failures;
+    ctx.outcome = &outcome;
     // No file is touched unless the journal can record it first.
     TActionJournal& journal = ActionJournal();
     std::string why;
@@ -165,6 +172,7 @@ void RunAction(TScanEngine& engine, const char* failure_text, const TMemberActio
         for (const auto& member : ctx.members) {
           if (member->IsChecked() && member->IsVisible() && !member->IsResolved()) {
             failures.push_back({member, reason});
+            ++outcome.Failed;
             p.Step(false);
           }
         }
@@ -237,7 +245,7 @@ void TScanEngine::DeleteSelected(bool permanently, const TProgressCallback& prog
       [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
         PushUndo(k, std::move(i), journal_action);
       },
-      FLastFailures, progress, waiter);
+      FLastFailures, FLastOutcome, progress, waiter);
 }
 
 void TScanEngine::MoveSelected(const IFolderPtr& dest_folder, bool keep_folder_structure,
@@ -258,7 +266,7 @@ void TScanEngine::MoveSelected(const IFolderPtr& dest_folder, bool keep_folder_s
       [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
         PushUndo(k, std::move(i), journal_action);
       },
-      FLastFailures, progress, waiter);
+      FLastFailures, FLastOutcome, progress, waiter);
 }
 
 void TScanEngine::RenameSelected(const std::string& add_text, bool name_as_original,
@@ -279,7 +287,7 @@ void TScanEngine::RenameSelected(const std::string& add_text, bool name_as_origi
       [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
         PushUndo(k, std::move(i), journal_action);
       },
-      FLastFailures, progress, waiter);
+      FLastFailures, FLastOutcome, progress, waiter);
 }
 
 void TScanEngine::ReplaceSelected(const TProgressCallback& progress, const TActionWaiter& waiter) {
@@ -293,7 +301,7 @@ void TScanEngine::ReplaceSelected(const TProgressCallback& progress, const TActi
       [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
         PushUndo(k, std::move(i), journal_action);
       },
-      FLastFailures, progress, waiter);
+      FLastFailures, FLastOutcome, progress, waiter);
 }
 
 }  // namespace nrv

@@ -105,6 +105,11 @@ const std::vector<IFileInfoPtr>& TScanEngine::GetFiles() {
   return FFilteredFiles;
 }
 
+bool TScanEngine::HasResults() const {
+  return std::any_of(FFiles.begin(), FFiles.end(),
+                     [](const IFileInfoPtr& f) { return !f->IsRemoved(); });
+}
+
 void TScanEngine::SetResults(std::vector<TGroupPtr> groups) {
   Guarded("Failed to set results", [&] {
     FCurrentItem.reset();  // it belonged to the results being replaced
@@ -501,6 +506,23 @@ void TScanEngine::RemoveResolved() {
 
 void TScanEngine::ClearResults() {
   RemoveFromResults(TResolveAction::raClearResults, [](const IFileInfoPtr&) { return true; });
+}
+
+void TScanEngine::ForgetResults() {
+  FUndo.clear();
+  FGroupList.clear();
+  FFilteredFiles.clear();
+  FFiles.clear();
+  FGroups.clear();
+  FFolders.clear();
+  FPaths.clear();
+  FCurrentItem.reset();
+}
+
+void TScanEngine::DiscardResults() {
+  if (IsScanRunning()) return;
+  ForgetResults();
+  MessageBus().Publish(TResultSetChanged{});
 }
 
 void TScanEngine::RemoveFileTypeFromResults(const IFileInfoPtr& file) {

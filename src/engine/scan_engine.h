@@ -94,6 +94,8 @@ class TScanEngine {
   const std::vector<TGroupPtr>& GetGroups() const { return FGroupList; }
   // Every item that belongs to a group, in group order.
   const std::vector<IFileInfoPtr>& GetAllFiles() const { return FFiles; }
+  // Whether any item is left in the results, whatever the file-type filter hides.
+  bool HasResults() const;
   TResultStats GetResultStats();
   void SetFilterCategory(TFileCategory category);
   TFileCategory GetFilterCategory() const { return FFilterCategory; }
@@ -107,6 +109,12 @@ class TScanEngine {
   const std::vector<std::string>& GetFoundPaths();
   void RemoveResolved();
   void ClearResults();
+  // Drops the results and the whole undo history, as a change of scan mode
+  // needs: nothing of another mode's results may come back under the new mode's
+  // columns, and an undo would reach the other mode's items through the new
+  // mode's scanner. Files an action changed stay restorable from the action
+  // journal. Does nothing while a scan runs.
+  void DiscardResults();
   void RemoveFileTypeFromResults(const IFileInfoPtr& file);
   void RemoveFolderFromResults(const IFolderPtr& folder, bool include_subfolders);
   void SetCurrentItem(const IFileInfoPtr& item) { FCurrentItem = item; }
@@ -124,6 +132,8 @@ class TScanEngine {
   const std::vector<TActionInfo>& GetUndoStack() const { return FUndo; }
   // The members the last action or undo could not change, in the order visited.
   const std::vector<TActionFailure>& GetLastActionFailures() const { return FLastFailures; }
+  // What the last action or undo did, for the window to say so.
+  const TActionOutcome& GetLastActionOutcome() const { return FLastOutcome; }
   // The check `action` (a delete, trash or link) makes before it removes the
   // item's data, made now without changing anything: what a dry run reports.
   TRemovalCheck CheckRemoval(const IFileInfoPtr& item, TResolveAction action);
@@ -177,6 +187,8 @@ class TScanEngine {
   void UpdateSort();
   void ResetGroupsInfo();
   void UpdateGroupsInfo(int rule);
+  // Empties the results and the undo history.
+  void ForgetResults();
   void PushUndo(TResolveAction action, std::vector<IFileInfoPtr> items, int64_t journal_action = 0);
   template <class Pred>
   void RemoveFromResults(TResolveAction action, Pred pred);
@@ -187,6 +199,7 @@ class TScanEngine {
 
   std::vector<TActionInfo> FUndo;
   std::vector<TActionFailure> FLastFailures;
+  TActionOutcome FLastOutcome;
   int FCurrentScanMode = 0;
   std::unique_ptr<std::map<int, TScannerClass>> FScanModes;
   std::map<int, IScannerPtr> FScanners;

@@ -143,6 +143,16 @@ struct TActionInfo {
   int64_t JournalAction = 0;
 };
 
+// What one action or undo did: the members it changed with their size, and the
+// members it had to leave as they were.
+struct TActionOutcome {
+  TResolveAction Action = TResolveAction::raDeletePermanently;
+  bool Undo = false;
+  int32_t Done = 0;
+  int32_t Failed = 0;
+  int64_t Bytes = 0;
+};
+
 struct TGroupInfo {
   TDateTime Newest;
   TDateTime Oldest;

@@ -95,16 +95,9 @@ void TScanEngine::InitializeScan(const TScanConfig& scan_settings) {
     FFilesToScan.clear();
     FSkippedFolders.clear();
     if (auto scanner = GetScanner()) scanner->Initialize();
-    FUndo.clear();
-    FGroupList.clear();
-    FFilteredFiles.clear();
-    FFiles.clear();
-    FGroups.clear();
-    FFolders.clear();
-    FPaths.clear();
+    ForgetResults();
     status_ = TScanStatus::ssIdle;
     UpdateProgress([](TScanProgressInfo& p) { p.Reset(); });
-    FCurrentItem.reset();
     MessageBus().Publish(TResultSetChanged{});
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to initialize scan", e);

@@ -57,6 +57,7 @@ bool UndoMember(IScanner& scanner, TResolveAction kind, const IFileInfoPtr& memb
 
 void TScanEngine::UndoLastAction(const TProgressCallback& progress, const TActionWaiter& waiter) {
   try {
+    FLastOutcome = {};
     IScannerPtr scanner = GetScanner();
     if (!scanner || FUndo.empty()) return;
     // The entry is used up whatever happens below.
@@ -64,6 +65,7 @@ void TScanEngine::UndoLastAction(const TProgressCallback& progress, const TActio
     FUndo.pop_back();
     const bool remove_empty = FScanSettings.RemoveEmptyFolders;
     FLastFailures.clear();
+    FLastOutcome = TActionOutcome{entry.ResolveAction, true};
     try {
       RunOnWorker(static_cast<int32_t>(entry.ItemsProcessed.size()), progress, waiter,
                   [&](TActionProgress& p) {
@@ -76,6 +78,10 @@ void TScanEngine::UndoLastAction(const TProgressCallback& progress, const TActio
                         std::string why = scanner->LastFailure();
                         if (why.empty()) why = "it could not be restored (the log has the reason)";
                         FLastFailures.push_back({member, why});
+                        ++FLastOutcome.Failed;
+                      } else {
+                        ++FLastOutcome.Done;
+                        FLastOutcome.Bytes += member->GetSize();
                       }
                       all = all && ok;
                       p.Step(ok);

@@ -94,5 +94,74 @@ TEST_F(ActionTest, UndoOfRemovalsBringsBackExactlyTheRemovedMembers) {
   EXPECT_EQ(ReadAll(a1), "alpha");
 }
 
+// What the window says after an action or undo comes from the engine's outcome:
+// a member that changed after the scan is counted as failed, not as done.
+TEST_F(ActionTest, OutcomeCountsWhatWasDoneAndWhatWasLeft) {
+  Put(dir, "a1.txt", "alpha");
+  auto a2 = Put(dir, "a2.txt", "alpha");
+  auto a3 = Put(dir, "a3.txt", "alpha");
+  Put(dir, "b1.txt", "bravo-bravo");
+  auto b2 = Put(dir, "b2.txt", "bravo-bravo");
+  Scan();
+  Check({a2, a3, b2});
+  Put(dir, "a3.txt", "ALPHA");  // same size, other content: it must stay
+  engine.DeleteSelected(false, Recorder());
+  TActionOutcome o = engine.GetLastActionOutcome();
+  EXPECT_EQ(o.Action, TResolveAction::raMoveToTrash);
+  EXPECT_FALSE(o.Undo);
+  EXPECT_EQ(o.Done, 2);
+  EXPECT_EQ(o.Failed, 1);
+  EXPECT_EQ(o.Bytes, 5 + 11);
+  EXPECT_EQ(ReadAll(a3), "ALPHA");
+
+  engine.UndoLastAction(Recorder());
+  o = engine.GetLastActionOutcome();
+  EXPECT_TRUE(o.Undo);
+  EXPECT_EQ(o.Action, TResolveAction::raMoveToTrash);
+  EXPECT_EQ(o.Done, 2);
+  EXPECT_EQ(o.Failed, 0);
+  EXPECT_EQ(ReadAll(a2), "alpha");
+  EXPECT_EQ(ReadAll(b2), "bravo-bravo");
+}
+
+// Another scan mode's results go with the whole undo history: an undo of a
+// removal would bring them back under the new mode's columns, and an undo of an
+// action would reach them through the new mode's scanner.
+TEST_F(ActionTest, DiscardedResultsLeaveNothingToUndo) {
+  Put(dir, "a1.txt", "alpha");
+  auto a2 = Put(dir, "a2.txt", "alpha");
+  Put(dir, "p1.jpg", "picture");
+  Put(dir, "p2.jpg", "picture");
+  Scan();
+  Check({a2});
+  engine.DeleteSelected(false, Recorder());
+  engine.ClearResults();
+  ASSERT_EQ(engine.GetUndoStack().size(), 2u);
+
+  ResultSetCounter messages;
+  engine.SetScanMode(1);
+  engine.DiscardResults();
+  EXPECT_EQ(messages.count, 1);
+  EXPECT_TRUE(engine.GetUndoStack().empty());
+  EXPECT_TRUE(engine.GetAllFiles().empty());
+  EXPECT_FALSE(engine.HasResults());
+  engine.UndoLastAction(Recorder());
+  EXPECT_TRUE(engine.GetFiles().empty());
+  EXPECT_FALSE(PathExists(a2)) << "the trashed file stays for the journal's undo";
+}
+
+// The file-type filter hides rows; it does not empty the results.
+TEST_F(ActionTest, ResultsHiddenByTheFilterStillCount) {
+  Put(dir, "a1.txt", "alpha");
+  Put(dir, "a2.txt", "alpha");
+  Scan();
+  engine.SetFilterCategory(TFileCategory::fcPictures);
+  EXPECT_TRUE(engine.GetFiles().empty());
+  EXPECT_TRUE(engine.HasResults());
+  engine.SetFilterCategory(TFileCategory::fcAllFiles);
+  engine.ClearResults();
+  EXPECT_FALSE(engine.HasResults());
+}
+
 }  // namespace
 }  // namespace nrv::testing
