@@ -45,9 +45,13 @@ const char* StageName(TScanStatus s) {
 }
 
 void ShowProgress(const TScanProgressInfo& p) {
-  long rem = static_cast<long>(p.Remaining.count() / 1000);
-  std::fprintf(stderr, "\r\033[K%s: %d files, %.0f%%, %ld:%02ld left", StageName(p.Status),
-               p.TotalFiles, p.Progress, rem / 60, rem % 60);
+  std::fprintf(stderr, "\r\033[K%s: %d files, %.0f%%", StageName(p.Status), p.TotalFiles,
+               p.Progress);
+  // The engine gives a remaining time only once it rests on enough of the work.
+  if (p.Remaining.count() > 0) {
+    const long rem = static_cast<long>((p.Remaining.count() + 999) / 1000);
+    std::fprintf(stderr, ", %ld:%02ld left", rem / 60, rem % 60);
+  }
   std::fflush(stderr);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/file_info.h"
+#include "engine/remaining_time.h"
 
 namespace nrv {
 
@@ -14,6 +15,11 @@ class IPrepareProgress {
   // `bytes` more of the data to process were analysed; `current` names the item.
   virtual void AddProcessed(int64_t bytes, const std::string& current) = 0;
   virtual bool StopRequested() const = 0;
+  // For the remaining time: a stage of the preparation begins with what it
+  // plans to do; then what it did, and the possible work it found needless.
+  virtual void BeginStage(const TWorkPlan& /*plan*/) {}
+  virtual void AddWork(const TWorkAmount& /*done*/, bool /*possible*/ = false) {}
+  virtual void DropPossible(const TWorkAmount& /*dropped*/) {}
 };
 
 // A scanner that can compute, before the comparison sort and in parallel, what

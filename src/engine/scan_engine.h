@@ -17,6 +17,7 @@
 #include "engine/file_info.h"
 #include "engine/folder.h"
 #include "engine/group.h"
+#include "engine/remaining_time.h"
 #include "engine/scan_enums.h"
 #include "engine/scan_records.h"
 #include "engine/scanner.h"
@@ -76,7 +77,11 @@ class TScanEngine {
   bool AddFile(const IFileInfoPtr& file);
   bool CheckFile(const IFileInfoPtr& file);
   void OptimizeFolders(std::vector<IFolderPtr>& folders);
+  // A copy of the progress; its Remaining is the estimate at the moment of the
+  // call (zero while no figure can be given).
   TScanProgressInfo GetProgress() const;
+  // When a remaining time is trusted enough to be given (tests ask earlier).
+  void SetEstimateRules(const TEstimateRules& rules);
   // The folders the last scan could not read (once it has ended).
   const std::vector<TSkippedFolder>& GetSkippedFolders() const { return FSkippedFolders; }
   TScanStatus GetStatus() const { return status_.load(std::memory_order_relaxed); }
@@ -173,6 +178,7 @@ class TScanEngine {
   void FinishScanThread();
   void SetStatus(TScanStatus status, bool announce);
   void RefreshElapsed();
+  void BeginEstimateStage(const TWorkPlan& plan);
   template <class F>
   void UpdateProgress(F&& f) {
     std::lock_guard lock(progress_mutex_);
@@ -206,6 +212,8 @@ class TScanEngine {
   TScanConfig FScanSettings;
   std::chrono::steady_clock::time_point FStopWatch;
   TScanProgressInfo FProgress;
+  // Guarded by progress_mutex_, like FProgress.
+  TRemainingTimeEstimator FEstimate;
   bool FScanningMaster = false;
   std::vector<TGroupPtr> FGroupList;
   std::unordered_map<int32_t, TGroupInfo> FGroups;
@@ -224,7 +232,6 @@ class TScanEngine {
 
   // scan thread state
   IScannerPtr LScanner;
-  double LMs = 0;
   int64_t LCur = 0;
   bool LBySize = true;
 

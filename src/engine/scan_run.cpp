@@ -55,6 +55,11 @@ void TScanEngine::SetStatus(TScanStatus status, bool announce) {
   if (announce) MessageBus().Publish(TScanStatusMessage{status});
 }
 
+void TScanEngine::BeginEstimateStage(const TWorkPlan& plan) {
+  const auto now = std::chrono::steady_clock::now();
+  UpdateProgress([&](TScanProgressInfo&) { FEstimate.BeginStage(now, plan); });
+}
+
 void TScanEngine::RefreshElapsed() {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                   FStopWatch);
@@ -65,7 +70,17 @@ TScanProgressInfo TScanEngine::GetProgress() const {
   std::lock_guard lock(progress_mutex_);
   TScanProgressInfo copy = FProgress;
   copy.Status = status_.load();
+  // Worked out now rather than when work was last reported: while one large
+  // file is read nothing is reported, and the figure must still grow with it.
+  copy.Remaining = copy.Status == TScanStatus::ssProcessing
+                       ? FEstimate.Remaining(std::chrono::steady_clock::now())
+                       : std::chrono::milliseconds{0};
   return copy;
+}
+
+void TScanEngine::SetEstimateRules(const TEstimateRules& rules) {
+  std::lock_guard lock(progress_mutex_);
+  FEstimate.SetRules(rules);
 }
 
 bool TScanEngine::IsScanRunning() const {
@@ -97,7 +112,10 @@ void TScanEngine::InitializeScan(const TScanConfig& scan_settings) {
     if (auto scanner = GetScanner()) scanner->Initialize();
     ForgetResults();
     status_ = TScanStatus::ssIdle;
-    UpdateProgress([](TScanProgressInfo& p) { p.Reset(); });
+    UpdateProgress([&](TScanProgressInfo& p) {
+      p.Reset();
+      FEstimate.Reset();
+    });
     MessageBus().Publish(TResultSetChanged{});
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to initialize scan", e);
@@ -365,12 +383,6 @@ int TScanEngine::CompareForScan(const IFileInfoPtr& left, const IFileInfoPtr& ri
                        ? static_cast<float>(std::min<double>(
                              100.0, p.ProcessedSize * 100.0 / static_cast<double>(p.SizeToProcess)))
                        : 100.0f;
-      if (p.ProcessedSize > 0) {
-        LMs = static_cast<double>(elapsed.count()) * static_cast<double>(p.SizeToProcess) /
-              static_cast<double>(p.ProcessedSize);
-        p.Remaining = std::chrono::milliseconds(
-            std::max<int64_t>(0, static_cast<int64_t>(LMs) - elapsed.count()));
-      }
     }
   });
   return result;
@@ -395,16 +407,19 @@ void TScanEngine::PrepareComparison() {
           p.Progress = static_cast<float>(
               std::min(100.0, p.ProcessedSize * 100.0 / static_cast<double>(p.SizeToProcess)));
         }
-        if (p.ProcessedSize > 0) {
-          double total_ms = static_cast<double>(elapsed.count()) *
-                            static_cast<double>(std::max(p.SizeToProcess, p.ProcessedSize)) /
-                            static_cast<double>(p.ProcessedSize);
-          p.Remaining = std::chrono::milliseconds(
-              std::max<int64_t>(0, static_cast<int64_t>(total_ms) - elapsed.count()));
-        }
       });
     }
     bool StopRequested() const override { return e_.StopRequested(); }
+    void BeginStage(const TWorkPlan& plan) override {
+      const auto now = std::chrono::steady_clock::now();
+      e_.UpdateProgress([&](TScanProgressInfo&) { e_.FEstimate.BeginStage(now, plan); });
+    }
+    void AddWork(const TWorkAmount& done, bool possible) override {
+      e_.UpdateProgress([&](TScanProgressInfo&) { e_.FEstimate.AddDone(done, possible); });
+    }
+    void DropPossible(const TWorkAmount& dropped) override {
+      e_.UpdateProgress([&](TScanProgressInfo&) { e_.FEstimate.DropPossible(dropped); });
+    }
 
    private:
     TScanEngine& e_;
@@ -468,6 +483,10 @@ void TScanEngine::ScanProc() {
     if (StopRequested() || FFiles.size() < 2) {
       FFiles.clear();
     } else {
+      // The file tests are the work of a scanner that counts files (its tests
+      // read the files); for the others, the reading is still to come and of
+      // a size not known yet, so no figure is given while they test.
+      BeginEstimateStage({{static_cast<int64_t>(FFiles.size()), 0}, {}, !by_count});
       SetStatus(TScanStatus::ssProcessing, true);
       RefreshElapsed();
       // File tests, from the last item to the first.
@@ -486,14 +505,15 @@ void TScanEngine::ScanProc() {
             if (by_count) {
               const int32_t done = p.TotalFiles - i;
               p.Progress = p.TotalFiles > 0 ? done * 100.0f / p.TotalFiles : 100.0f;
-              LMs = done > 0 ? static_cast<double>(elapsed.count()) * p.TotalFiles / done : 0;
-              p.Remaining = std::chrono::milliseconds(
-                  std::max<int64_t>(0, static_cast<int64_t>(LMs) - elapsed.count()));
             }
+            FEstimate.AddDone({1, 0});
           });
         } else {
           keep[static_cast<size_t>(i)] = 0;
-          UpdateProgress([](TScanProgressInfo& p) { ++p.SkippedFiles; });
+          UpdateProgress([&](TScanProgressInfo& p) {
+            ++p.SkippedFiles;
+            FEstimate.AddDone({1, 0});
+          });
         }
       }
       Compact(FFiles, [&](size_t i) { return keep[i] != 0; });
@@ -514,7 +534,12 @@ void TScanEngine::ScanProc() {
         FFiles.clear();
       } else {
         LCur = 0;
+        // A scanner that prepares its comparison announces its own stages; the
+        // sort alone gives no figure (its comparisons may read, in an order no
+        // one can foretell).
+        BeginEstimateStage({{}, {}, true});
         PrepareComparison();
+        BeginEstimateStage({{}, {}, true});
         // A merge sort: it never reads outside the list, whatever a comparison answers.
         std::stable_sort(FFiles.begin(), FFiles.end(),
                          [&](const auto& a, const auto& b) { return CompareForScan(a, b) < 0; });

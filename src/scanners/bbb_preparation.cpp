@@ -184,11 +184,17 @@ void ClassifySet(std::vector<TReading*> set, size_t open_budget, IPrepareProgres
       read.reserve(current.size());
       for (size_t k = 0; k < current.size(); ++k) {
         TReading* r = current[k];
+        const bool first = r->count == 0;
         if (!files.ReadBlock(*r, arena.data() + k * block, block)) {
+          // Its first block counts as handled; nothing more will be read of it.
+          if (first) progress.AddWork({1, static_cast<int64_t>(block)});
+          progress.DropPossible(
+              {0, r->item->GetSize() - std::max<int64_t>(r->count, static_cast<int64_t>(block))});
           ClassAlone(*r);
           continue;
         }
         r->item->SetAnalyzed(std::max(r->item->GetAnalyzed(), r->count));
+        progress.AddWork({first ? 1 : 0, r->block_len}, !first);
         progress.AddProcessed(r->block_len, r->item->GetName());
         read.push_back(r);
       }
@@ -204,6 +210,7 @@ void ClassifySet(std::vector<TReading*> set, size_t open_budget, IPrepareProgres
         while (j < read.size() && !less(read[i], read[j])) ++j;
         if (j - i == 1) {
           files.Done(*read[i]);
+          progress.DropPossible({0, read[i]->item->GetSize() - read[i]->count});
           ClassAlone(*read[i]);
           i = j;
           continue;
@@ -252,6 +259,21 @@ void TScannerBBB::PrepareComparison(const std::vector<IFileInfoPtr>& files,
     return std::make_pair(firsts[a]->Device(), firsts[a]->Inode()) <
            std::make_pair(firsts[b]->Device(), firsts[b]->Inode());
   });
+  // The first block of every file is read; the rest only while the file still
+  // equals another, which the reading finds out.
+  TWorkPlan plan;
+  for (const auto& g : groups) {
+    int64_t n = 0;
+    for (const auto* f : g) n += static_cast<const TFileBBB*>(f)->ContentClass() == 0 ? 1 : 0;
+    if (n < 2) continue;
+    const int64_t size = g.front()->GetSize();
+    const int64_t block =
+        std::min<int64_t>(size, static_cast<int64_t>(std::clamp(
+                                    kSetBlockMemory / static_cast<size_t>(n), kMinBlock, kBlock)));
+    plan.certain += {n, n * block};
+    plan.possible += {0, n * (size - block)};
+  }
+  progress.BeginStage(plan);
   const unsigned threads = ReaderThreadsForItems(firsts);
   const size_t open_budget = OpenFilesPerThread(threads);
   ParallelRead(order.size(), threads, [&](size_t k) {

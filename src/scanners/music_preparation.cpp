@@ -17,7 +17,9 @@ namespace nrv {
 
 namespace {
 
-// The digests are a small part of the work; progress counts the audio.
+// The digests are a small part of the work; progress counts the audio. While
+// they are taken no remaining time is given: the decoding that follows goes at
+// a pace of its own.
 class TNamesOnly : public IPrepareProgress {
  public:
   explicit TNamesOnly(IPrepareProgress& inner) : inner_(inner) {}
@@ -25,6 +27,7 @@ class TNamesOnly : public IPrepareProgress {
     inner_.AddProcessed(0, current);
   }
   bool StopRequested() const override { return inner_.StopRequested(); }
+  void BeginStage(const TWorkPlan&) override { inner_.BeginStage({{}, {}, true}); }
 
  private:
   IPrepareProgress& inner_;
@@ -98,6 +101,14 @@ void TScannerMusic::PrepareComparison(const std::vector<IFileInfoPtr>& files,
            std::make_pair(items[b]->Device(), items[b]->Inode());
   });
   const auto stop = [&progress] { return progress.StopRequested(); };
+  // Opening a file for its tags reads little of it; a fingerprint decodes all of it.
+  const auto work_of = [&](uint32_t i) {
+    const bool want = music.FUseFingerprint && stands_for[i] < 0;
+    return TWorkAmount{1, want ? items[i]->GetSize() : 0};
+  };
+  TWorkPlan plan;
+  for (uint32_t i = 0; i < items.size(); ++i) plan.certain += work_of(i);
+  progress.BeginStage(plan);
   ParallelFor(order.size(), DecoderThreads(), [&](size_t k) {
     if (progress.StopRequested()) return;
     const uint32_t i = order[k];
@@ -107,6 +118,7 @@ void TScannerMusic::PrepareComparison(const std::vector<IFileInfoPtr>& files,
       AppLog().WriteLog("File skipped (content): " + f->GetDisplayName(), 3);
       f->SetUnreadable();
     }
+    progress.AddWork(work_of(i));
     progress.AddProcessed(f->GetSize(), f->GetName());
   });
   if (progress.StopRequested()) return;

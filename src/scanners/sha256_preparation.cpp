@@ -31,12 +31,26 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   first.reserve(candidates);
   for (const auto& g : groups) first.insert(first.end(), g.begin(), g.end());
   SortForReading(first);
+  // Every first block is read; a whole file only where its first block agrees
+  // with another's, which is known once all first blocks are read.
+  TWorkPlan first_plan;
+  const auto first_block = [](const TLocalFile* f) {
+    return std::min<int64_t>(f->GetSize(), static_cast<int64_t>(kFirstBlockSize));
+  };
+  for (const auto* f : first) {
+    if (static_cast<const TFileSHA256*>(f)->HasShortHash()) continue;
+    first_plan.certain += {1, first_block(f)};
+    if (f->GetSize() > static_cast<int64_t>(kFirstBlockSize))
+      first_plan.possible += {1, f->GetSize()};
+  }
+  progress.BeginStage(first_plan);
   std::atomic<bool> any_from_disk{false};
   ParallelRead(first.size(), ReaderThreadsForItems(first), [&](size_t i) {
     if (progress.StopRequested()) return;
     auto* f = static_cast<TFileSHA256*>(first[i]);
     if (f->HasShortHash()) return;
     if (f->EnsureShortHash(engine)) any_from_disk.store(true, std::memory_order_relaxed);
+    progress.AddWork({1, first_block(f)});
     progress.AddProcessed(f->GetAnalyzed(), f->GetName());
   });
   std::vector<TLocalFile*>().swap(first);
@@ -90,11 +104,15 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   // Where the first blocks were all in memory the whole files most likely are
   // too, and asking where their data lies would only cost time.
   SortForReading(order, /*physical=*/any_from_disk.load());
+  TWorkPlan whole_plan;
+  for (const auto* f : order) whole_plan.certain += {1, f->GetSize()};
+  progress.BeginStage(whole_plan);
   std::vector<char> store(order.size(), 0);
   ParallelRead(order.size(), ReaderThreadsForItems(order), [&](size_t i) {
     if (progress.StopRequested()) return;
     auto* f = static_cast<TFileSHA256*>(order[i]);
     store[i] = f->ComputeFullHash(engine) ? 1 : 0;
+    progress.AddWork({1, f->GetSize()});
     progress.AddProcessed(f->GetAnalyzed(), f->GetName());
   });
   if (use_cache) {
