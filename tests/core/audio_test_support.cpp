@@ -1,9 +1,14 @@
 #include "audio_test_support.h"
 
 #include <taglib/fileref.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/tag.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
 
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <numbers>
 #include <random>
 
@@ -162,6 +167,84 @@ bool WriteTags(const std::string& path, const TTestTags& tags) {
   tag->setTrack(tags.track);
   tag->setYear(tags.year);
   return file.save();
+}
+
+bool WriteTagTexts(const std::string& path,
+                   const std::vector<std::pair<std::string, std::string>>& properties) {
+  TagLib::FileRef file(path.c_str());
+  if (file.isNull()) return false;
+  TagLib::PropertyMap map = file.file()->properties();
+  for (const auto& [key, value] : properties) {
+    map.replace(TagLib::String(key, TagLib::String::UTF8),
+                TagLib::StringList(TagLib::String(value, TagLib::String::UTF8)));
+  }
+  file.file()->setProperties(map);
+  return file.save();
+}
+
+bool AddId3v2ToWav(const std::string& path,
+                   const std::vector<std::pair<std::string, std::string>>& properties) {
+  TagLib::RIFF::WAV::File file(path.c_str());
+  if (!file.isValid()) return false;
+  TagLib::PropertyMap map;
+  for (const auto& [key, value] : properties) {
+    map.replace(TagLib::String(key, TagLib::String::UTF8),
+                TagLib::StringList(TagLib::String(value, TagLib::String::UTF8)));
+  }
+  file.ID3v2Tag()->setProperties(map);
+  return file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone);
+}
+
+namespace {
+
+void Put32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void Put16(std::string& out, uint16_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>(v >> 8);
+}
+
+}  // namespace
+
+bool WriteWavWithInfo(const std::string& path, double hz, double seconds, const TInfoFields& info) {
+  const uint32_t rate = 8000;
+  const auto frames = static_cast<uint32_t>(seconds * rate);
+  std::string body = "WAVE";
+  body += "fmt ";
+  Put32(body, 16);
+  Put16(body, 1);  // PCM
+  Put16(body, 1);  // mono
+  Put32(body, rate);
+  Put32(body, rate * 2);
+  Put16(body, 2);
+  Put16(body, 16);
+  body += "data";
+  Put32(body, frames * 2);
+  for (uint32_t t = 0; t < frames; ++t) {
+    const double v = 0.5 * std::sin(2 * std::numbers::pi * hz * t / rate);
+    Put16(body, static_cast<uint16_t>(static_cast<int16_t>(v * 32767)));
+  }
+  if (!info.empty()) {
+    std::string list = "INFO";
+    for (const auto& [id, text] : info) {
+      if (id.size() != 4) return false;
+      list += id;
+      Put32(list, static_cast<uint32_t>(text.size() + 1));
+      list += text;
+      list += '\0';
+      if ((text.size() + 1) % 2 != 0) list += '\0';
+    }
+    body += "LIST";
+    Put32(body, static_cast<uint32_t>(list.size()));
+    body += list;
+  }
+  std::string file = "RIFF";
+  Put32(file, static_cast<uint32_t>(body.size()));
+  file += body;
+  std::ofstream out(path, std::ios::binary);
+  out << file;
+  return static_cast<bool>(out.flush());
 }
 
 }  // namespace nrv::testing

@@ -2,6 +2,7 @@
 // Test audio made on the spot: synthesized signals encoded with FFmpeg's own
 // encoders, tags written with TagLib.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nrv::testing {
@@ -35,5 +36,21 @@ struct TTestTags {
 };
 // Writes the tags with TagLib; false when TagLib cannot save them.
 bool WriteTags(const std::string& path, const TTestTags& tags);
+// Writes tags by TagLib's property names ("TITLE", "TRACKNUMBER", "DATE"), each
+// as the text given ("3/12" stays "3/12").
+bool WriteTagTexts(const std::string& path,
+                   const std::vector<std::pair<std::string, std::string>>& properties);
+
+// Adds an ID3v2 chunk with these properties to a WAV file and leaves its INFO
+// list as it is.
+bool AddId3v2ToWav(const std::string& path,
+                   const std::vector<std::pair<std::string, std::string>>& properties);
+
+// A RIFF INFO field: a four-letter id ("INAM" title, "IART" artist, "IPRD"
+// album, "IGNR" genre, "IPRT" track, "ICRD" date) and its text.
+using TInfoFields = std::vector<std::pair<std::string, std::string>>;
+// Writes a mono 16-bit PCM WAV file of a sine tone, byte by byte, with the INFO
+// fields in a LIST chunk after the sound (none: no LIST chunk).
+bool WriteWavWithInfo(const std::string& path, double hz, double seconds, const TInfoFields& info);
 
 }  // namespace nrv::testing

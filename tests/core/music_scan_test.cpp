@@ -331,6 +331,95 @@ TEST_F(MusicScan, TagColumnsShowTagsPlayTimeAndBitRate) {
   EXPECT_EQ(attrs.back(), A::atYear);
 }
 
+// WAV files carry their tags in a RIFF INFO list as often as in ID3v2; a file
+// with INFO alone shows its tags, and with both, ID3v2 wins where it has a value.
+TEST_F(MusicScan, WavFilesShowTheirInfoTags) {
+  const TInfoFields info{{"INAM", "Info Title"}, {"IART", "Info Artist"}, {"IPRD", "Info Album"},
+                         {"IGNR", "Jazz"},       {"IPRT", "3/12"},        {"ICRD", "1999-05-01"}};
+  const std::string only_info = dir / "only info.wav";
+  ASSERT_TRUE(WriteWavWithInfo(only_info, 440, 1, info));
+  const std::string both = dir / "both.wav";
+  ASSERT_TRUE(WriteWavWithInfo(both, 550, 1, info));
+  ASSERT_TRUE(AddId3v2ToWav(both, {{"TITLE", "ID3 Title"}, {"TRACKNUMBER", "7"}}));
+  const std::string mp3 = Make("id3.mp3", SongA(), "libmp3lame", 128000);
+  ASSERT_TRUE(WriteTagTexts(mp3, {{"TRACKNUMBER", "3/12"}, {"DATE", "2004-06"}}));
+  // Copies keep each file in the results.
+  for (const auto& f : {only_info, both, mp3})
+    CopyOf(f, "copy of " + fs::path(f).filename().string());
+
+  RunScan(engine, kMode, Config(false, NoTags()));
+  using A = TSupportedAttribute;
+  struct {
+    std::string file;
+    A attr;
+    std::string value;
+  } expected[] = {
+      {only_info, A::atTitle, "Info Title"},
+      {only_info, A::atArtist, "Info Artist"},
+      {only_info, A::atAlbum, "Info Album"},
+      {only_info, A::atGenre, "Jazz"},
+      {only_info, A::atTrack, "3/12"},
+      {only_info, A::atYear, "1999-05-01"},
+      {only_info, A::atDuration, "0:01"},
+      {both, A::atTitle, "ID3 Title"},
+      {both, A::atTrack, "7"},
+      {both, A::atArtist, "Info Artist"},
+      {both, A::atYear, "1999-05-01"},
+      {mp3, A::atTrack, "3/12"},
+      {mp3, A::atYear, "2004-06"},
+  };
+  for (const auto& e : expected) {
+    TFileMusic* m = Music(e.file);
+    ASSERT_NE(m, nullptr) << e.file;
+    EXPECT_EQ(std::get<std::string>(m->GetAttributeValue(e.attr)), e.value)
+        << e.file << " " << static_cast<int>(e.attr);
+  }
+}
+
+// Track and year are compared as the text the files hold (letter case aside),
+// never as the numbers that may start them.
+TEST_F(MusicScan, TrackAndYearCompareAsText) {
+  TMusicScanTags track = NoTags();
+  track.FTrack = true;
+  TMusicScanTags year = NoTags();
+  year.FYear = true;
+  TMusicScanTags artist = NoTags();
+  artist.FArtist = true;
+  TMusicScanTags title = NoTags();
+  title.FTitle = true;
+  struct {
+    const char* what;
+    TMusicScanTags chosen;
+    TInfoFields a, b;
+    bool same;
+  } cases[] = {
+      {"track 3/12 and 3", track, {{"IPRT", "3/12"}}, {{"IPRT", "3"}}, false},
+      {"track 3/12 twice", track, {{"IPRT", "3/12"}}, {{"IPRT", "3/12"}}, true},
+      {"track 03 and 3", track, {{"IPRT", "03"}}, {{"IPRT", "3"}}, false},
+      {"track under either INFO name", track, {{"ITRK", "5"}}, {{"IPRT", "5"}}, true},
+      {"year 1999 twice", year, {{"ICRD", "1999"}}, {{"ICRD", "1999"}}, true},
+      {"year and full date", year, {{"ICRD", "1999"}}, {{"ICRD", "1999-05-01"}}, false},
+      {"different years", year, {{"ICRD", "2001"}}, {{"ICRD", "2002"}}, false},
+      {"artist from INFO", artist, {{"IART", "Band"}}, {{"IART", "Band"}}, true},
+      {"title in another case", title, {{"INAM", "Song"}}, {{"INAM", "SONG"}}, true},
+      {"no track at all", track, {{"INAM", "Song"}}, {{"INAM", "Song"}}, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    TTempDir here;
+    // Different tones: the files are never exact copies.
+    const std::string a = here / ("a" + std::to_string(n) + ".wav");
+    const std::string b = here / ("b" + std::to_string(n) + ".wav");
+    ++n;
+    ASSERT_TRUE(WriteWavWithInfo(a, 440, 1, c.a));
+    ASSERT_TRUE(WriteWavWithInfo(b, 660, 1, c.b));
+    TScanConfig config = Config(false, c.chosen);
+    config.IncludePaths = {here.Path()};
+    RunScan(engine, kMode, config);
+    EXPECT_EQ(GroupNames(engine), (c.same ? G{{a, b}} : G{})) << c.what;
+  }
+}
+
 // Music duplicates go through the same checks before an action as any local
 // file: a recording that is not a byte copy of the kept file is left while
 // contents are verified; an exact copy goes, and its undo restores its bytes.

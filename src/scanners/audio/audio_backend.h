@@ -9,9 +9,10 @@
 namespace nrv::audio {
 
 // Tags as TagLib gives them: UTF-8 that may still hold bytes of no character.
+// Track and year are the text the file holds ("3/12", "2004-05-01"), not
+// numbers read from it: "3/12" and "3" are different tags.
 struct TRawTags {
-  std::string title, artist, album, genre;
-  unsigned track = 0, year = 0;
+  std::string title, artist, album, genre, track, year;
 };
 
 struct TAudioBackend {
@@ -27,6 +28,6 @@ struct TAudioBackend {
 const TAudioBackend* AudioBackend(std::string& why);
 
 inline constexpr char kAudioModule[] = "norvalis_audio";
-inline constexpr int kAudioBackendVersion = 1;
+inline constexpr int kAudioBackendVersion = 2;
 
 }  // namespace nrv::audio

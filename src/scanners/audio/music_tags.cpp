@@ -18,14 +18,6 @@ void TMusicTagsInfo::ClearTags() {
   FAlbum.clear();
 }
 
-namespace {
-
-std::string Number(unsigned n) {
-  return n == 0 ? std::string() : std::to_string(n);
-}
-
-}  // namespace
-
 void ReadTextTags(int fd, TMusicTagsInfo& tags) {
   std::string why;
   const TAudioBackend* backend = AudioBackend(why);
@@ -36,8 +28,8 @@ void ReadTextTags(int fd, TMusicTagsInfo& tags) {
   tags.FArtist = Utf8ToText(raw.artist);
   tags.FAlbum = Utf8ToText(raw.album);
   tags.FGenre = Utf8ToText(raw.genre);
-  tags.FTrack = Number(raw.track);
-  tags.FYear = Number(raw.year);
+  tags.FTrack = Utf8ToText(raw.track);
+  tags.FYear = Utf8ToText(raw.year);
 }
 
 void SetStreamTags(const TAudioAnalysis& analysis, TMusicTagsInfo& tags) {

@@ -24,8 +24,9 @@ struct TMusicTagsInfo {
 };
 
 // Reads title, artist, album, track, year and genre with TagLib from the open
-// file `fd` (which stays open; TagLib tells the format by its content). A file
-// TagLib does not know keeps them empty; that is no error.
+// file `fd` (which stays open; TagLib tells the format by its content), a WAV
+// file's RIFF INFO list included. Track and year are kept as the text the file
+// holds. A file TagLib does not know keeps them empty; that is no error.
 void ReadTextTags(int fd, TMusicTagsInfo& tags);
 
 // Fills play time ("3:05", "1:02:05") and bit rate ("128 kbps") from the
