@@ -368,11 +368,12 @@ void TAppSettings::ResetToDefaults() {
   SetScanMode(0);
 }
 
-void TAppSettings::SaveSettings() {
-  SaveToFile(SettingsFileName());
+bool TAppSettings::SaveSettings() {
+  return SaveToFile(SettingsFileName()) || read_only_;
 }
 
 bool TAppSettings::SaveToFile(const std::string& file_name) {
+  save_problem_.clear();
   if (read_only_) return false;
   try {
     std::string content;
@@ -383,11 +384,15 @@ bool TAppSettings::SaveToFile(const std::string& file_name) {
         content.clear();
       }
     }
-    if (!SaveToStream(content)) return false;
+    if (!SaveToStream(content)) {
+      save_problem_ = "the settings text could not be built";
+      return false;
+    }
     WriteFileAtomically(file_name, content);
     return true;
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to save settings to file: " + file_name, e);
+    save_problem_ = e.what();
     return false;
   }
 }

@@ -40,9 +40,13 @@ class TAppSettings {
   // the settings dialog restores, since the scan mode belongs to the window.
   void ResetPreferences();
 
-  void SaveSettings();
+  // False when the file could not be written (SaveProblem() says why); a
+  // read-only store writes nothing and counts as saved.
+  bool SaveSettings();
   // False when nothing was written (read-only, or a failure it logged).
   bool SaveToFile(const std::string& file_name);
+  // Why the last save failed, for the user; empty after a save that worked.
+  const std::string& SaveProblem() const { return save_problem_; }
   // Merges every preference into the INI text and returns false on failure
   // (the text is then unchanged).
   bool SaveToStream(std::string& content);
@@ -149,6 +153,7 @@ class TAppSettings {
   TSettings FCurrentSettings;
   bool read_only_ = false;
   std::string load_problem_;
+  std::string save_problem_;
   bool load_unusable_ = false;
 };
 

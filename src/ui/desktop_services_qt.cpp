@@ -21,6 +21,7 @@
 #include "ui/dialogs/modal_notify.h"
 #include "ui/dialogs/open_with_dialog.h"
 #include "ui/file_urls.h"
+#include "ui/ui_text.h"
 
 namespace nrv::ui {
 
@@ -75,10 +76,25 @@ void CallFileManager(const char* method, const std::string& path, std::function<
 
 }  // namespace
 
+namespace {
+
+std::string g_picker_title;
+
+}  // namespace
+
+TPickerTitle::TPickerTitle(std::string english) : previous_(std::move(g_picker_title)) {
+  g_picker_title = std::move(english);
+}
+
+TPickerTitle::~TPickerTitle() {
+  g_picker_title = std::move(previous_);
+}
+
 bool TQtDesktopServices::SelectDirectories(const std::string& title, const std::string& initial_dir,
                                            std::vector<std::string>& folders, bool multi_select) {
   folders.clear();
-  QFileDialog dialog(ModalParent(), QString::fromStdString(title),
+  const QString shown = g_picker_title.empty() ? QString::fromStdString(title) : Tx(g_picker_title);
+  QFileDialog dialog(ModalParent(), shown,
                      QFile::decodeName(QByteArray::fromStdString(initial_dir)));
   dialog.setObjectName("SelectFoldersDialog");
   dialog.setFileMode(QFileDialog::Directory);
@@ -91,7 +107,6 @@ bool TQtDesktopServices::SelectDirectories(const std::string& title, const std::
       view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
   }
-  TModalNotify dimmed(&dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
   for (const QString& f : dialog.selectedFiles()) {
     const QByteArray bytes = QFile::encodeName(f);

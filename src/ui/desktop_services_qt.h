@@ -29,4 +29,18 @@ class TQtDesktopServices : public platform::IDesktopServices {
 // Installs TQtDesktopServices for the core's shell operations; call once at start-up.
 void InstallDesktopServices();
 
+// While one lives, the folder picker carries this title (an English text,
+// translated when the picker opens) instead of the scanner's own: the window
+// knows which list the picked folders go to, the scanner does not.
+class TPickerTitle {
+ public:
+  explicit TPickerTitle(std::string english);
+  ~TPickerTitle();
+  TPickerTitle(const TPickerTitle&) = delete;
+  TPickerTitle& operator=(const TPickerTitle&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 }  // namespace nrv::ui

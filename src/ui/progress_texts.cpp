@@ -1,6 +1,11 @@
 #include "ui/progress_texts.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+
+#include "services/code_utils.h"
+#include "ui/ui_text.h"
 
 namespace nrv::ui {
 
@@ -36,6 +41,20 @@ QString FillCounts(const QString& format, std::initializer_list<int64_t> numbers
     from = at + text.size();
   }
   return out;
+}
+
+QString TxCount(int64_t count, const char* one, const char* many,
+                std::initializer_list<int64_t> numbers) {
+  const QString format = Tx(count == 1 ? one : many);
+  if (numbers.size() == 0) return FillCounts(format, {count});
+  return FillCounts(format, numbers);
+}
+
+QString FormatBytes(int64_t bytes) {
+  static const char* const kUnits[] = {"B", "KB", "MB", "GB"};
+  int unit = 3;  // the formatter picks the unit
+  const std::string number = FormatSize(bytes, unit);
+  return QString::fromStdString(number).trimmed() + " " + Tx(kUnits[std::clamp(unit, 0, 3)]);
 }
 
 }  // namespace nrv::ui

@@ -21,4 +21,16 @@ namespace nrv::ui {
 // translation with other or fewer placeholders still shows, it cannot crash.
 QString FillCounts(const QString& format, std::initializer_list<int64_t> numbers);
 
+// A text about a number of things in the grammatical form that fits the
+// number: `one` ("%d file") or `many` ("%d files"). Both are English sources
+// of their own, so a language file translates each form; English and German
+// take the singular for exactly one and the plural for every other number
+// (0 files, 2 files). The chosen form is translated and `numbers` (the count
+// itself when none are given) fill its "%d" places.
+QString TxCount(int64_t count, const char* one, const char* many,
+                std::initializer_list<int64_t> numbers = {});
+
+// An amount of data with its unit, "328 KB", the unit chosen to fit.
+QString FormatBytes(int64_t bytes);
+
 }  // namespace nrv::ui

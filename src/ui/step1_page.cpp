@@ -21,6 +21,7 @@
 #include "services/app_log.h"
 #include "services/app_settings.h"
 #include "services/scan_config_from_settings.h"
+#include "ui/desktop_services_qt.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/dialogs/secondary_windows.h"
 #include "ui/file_urls.h"
@@ -44,22 +45,38 @@ struct TAreaTexts {
   const char* exclude_prompt;
   const char* include_label;
   const char* exclude_label;
+  // The pickers' titles name the list they fill.
+  const char* include_picker;
+  const char* exclude_picker;
 };
 
 TAreaTexts AreaTexts(int mode) {
   if (mode == 5) {
     return {"Drop MASTER folders here to scan",
-            "Drop folders here to compare with the Master Folder", "Add Master folder",
-            "Add target folder to compare with the Master folder"};
+            "Drop folders here to compare with the Master Folder",
+            "Add Master folder",
+            "Add target folder to compare with the Master folder",
+            "Add master folders",
+            "Add folders to compare with the master folders"};
   }
   const char* include_label = "Add a Folder to Include in the Scan";
   const char* exclude_label = "Add a Folder to Exclude from the Scan";
+  const char* include_picker = "Add folders to scan";
+  const char* exclude_picker = "Add folders to leave out";
   if (mode == 4 || (mode >= 6 && mode <= 11)) {
     return {"Click here to INCLUDE folder in the scan",
-            "Click here to EXCLUDE folder from the scan", include_label, exclude_label};
+            "Click here to EXCLUDE folder from the scan",
+            include_label,
+            exclude_label,
+            include_picker,
+            exclude_picker};
   }
-  return {"Drop folders here to INCLUDE in the scan", "Drop folders here to EXCLUDE from the scan",
-          include_label, exclude_label};
+  return {"Drop folders here to INCLUDE in the scan",
+          "Drop folders here to EXCLUDE from the scan",
+          include_label,
+          exclude_label,
+          include_picker,
+          exclude_picker};
 }
 
 QByteArray PathBytes(const std::string& path) {
@@ -255,6 +272,8 @@ void TStep1Page::ApplyScanMode() {
   rectExclude->Prompt()->setText(Tx(texts.exclude_prompt));
   rectInclude->SetAddText(Tx(texts.include_label));
   rectExclude->SetAddText(Tx(texts.exclude_label));
+  rectInclude->SetPickerTitle(texts.include_picker);
+  rectExclude->SetPickerTitle(texts.exclude_picker);
   rectExclude->show();
   btnScanMode->Refresh();
   ltFileTypes->setEnabled(engine.GetSupportedFeatures().Contains(TScannerFeature::sfFileMask));
@@ -428,7 +447,10 @@ void TStep1Page::AddFoldersWithPicker(TFolderListBox* list) {
   TScanEngine& engine = ScanEngine();
   std::vector<IFolderPtr> folders = GetListFolders(list);
   const size_t before = folders.size();
-  engine.SelectFolders(folders);
+  {
+    const TPickerTitle title((list == lbInclude ? rectInclude : rectExclude)->PickerTitle());
+    engine.SelectFolders(folders);
+  }
   if (folders.size() == before) return;  // nothing picked
   engine.OptimizeFolders(folders);
   SetListFolders(list, folders);
@@ -493,11 +515,14 @@ void TStep1Page::SelectIncludeMasks() {
   } else if (edIncFileTypes->text().isEmpty()) {
     edIncFileTypes->setText(QString::fromStdString(info.DefaultIncludeMasks));
   }
+  // A long list shows from its start, not scrolled to its end.
+  edIncFileTypes->setCursorPosition(0);
 }
 
 void TStep1Page::SelectExcludeMasks() {
   edExcFileTypes->setText(
       QString::fromStdString(ui::SelectExcludeMasks(edExcFileTypes->text().toStdString())));
+  edExcFileTypes->setCursorPosition(0);
 }
 
 void TStep1Page::RetranslateUi() {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QMenu>
 
 #include "services/language_controller.h"
@@ -25,19 +26,46 @@ QString Tx(const std::string& english) {
 
 QString TEngineTranslator::translate(const char*, const char* source_text, const char*, int) const {
   if (!source_text || !*source_text) return {};
-  return QString::fromStdString(LanguageController().TranslateText(source_text));
+  const std::string value = LanguageController().TranslateText(source_text);
+  // Null, not empty: an empty answer would be shown as it is.
+  if (value.empty()) return {};
+  return QString::fromStdString(value);
 }
 
+namespace {
+
+TEngineTranslator* g_translator = nullptr;
+QTranslator* g_qt_catalogue = nullptr;
+QString g_qt_catalogue_file;
+
+// Loads Qt's catalogue for the current language and puts both translators in
+// place; Qt asks the one installed last first.
+void InstallTranslators() {
+  QCoreApplication::removeTranslator(g_translator);
+  QCoreApplication::removeTranslator(g_qt_catalogue);
+  g_qt_catalogue_file.clear();
+  const QString code = QString::fromStdString(LanguageController().CurrentLanguage());
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!code.isEmpty() && code != "en" && g_qt_catalogue->load("qtbase_" + code, folder)) {
+    g_qt_catalogue_file = g_qt_catalogue->filePath();
+    QCoreApplication::installTranslator(g_qt_catalogue);
+  }
+  QCoreApplication::installTranslator(g_translator);
+}
+
+}  // namespace
+
 void InstallTranslator() {
-  static TEngineTranslator* translator = nullptr;
-  if (translator) return;
-  translator = new TEngineTranslator(QCoreApplication::instance());
-  QCoreApplication::installTranslator(translator);
-  LanguageController().AddLanguageChangedHandler([] {
-    // Installing again is what makes Qt send LanguageChange to every window.
-    QCoreApplication::removeTranslator(translator);
-    QCoreApplication::installTranslator(translator);
-  });
+  if (g_translator) return;
+  g_translator = new TEngineTranslator(QCoreApplication::instance());
+  g_qt_catalogue = new QTranslator(QCoreApplication::instance());
+  InstallTranslators();
+  // Installing again is what makes Qt send LanguageChange to every window.
+  LanguageController().AddLanguageChangedHandler([] { InstallTranslators(); });
+}
+
+QString QtCatalogueFile() {
+  return g_qt_catalogue_file;
 }
 
 void TranslateMenuItems(QMenu* menu) {

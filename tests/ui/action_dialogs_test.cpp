@@ -39,10 +39,10 @@ TEST_F(ActionDialogsTest, DeleteDialogNeedsAChoiceAndAnswersIt) {
   EXPECT_FALSE(d.rbRecycle->isChecked());
   EXPECT_FALSE(d.rbDelete->isChecked());
   EXPECT_FALSE(d.btnYes->isEnabled());
-  EXPECT_EQ(d.rbRecycle->text().toStdString(), "Move files to the Recycle Bin");
-  // The red note of Windows' path limit does not hold here.
-  EXPECT_EQ(d.findChild<QLabel*>("lbRecycleWarning")->text().toStdString(),
-            "Slower option: files can be restored from the trash");
+  EXPECT_EQ(d.rbRecycle->text().toStdString(), "Move files to the trash");
+  // The trash has no path limit here and keeps what it takes: a calm note.
+  EXPECT_EQ(d.findChild<QLabel*>("lbRecycleNote")->text().toStdString(),
+            "Files can be restored from the trash");
 
   // A click on the picture chooses its column.
   d.show();

@@ -253,7 +253,7 @@ TEST_F(DesktopServicesTest, ThePickerAddsTheChosenFoldersToTheList) {
     QMetaObject::invokeMethod(dialog, "accept");
   });
   page->IncludeArea()->findChild<QPushButton*>("lbAddInc")->click();
-  EXPECT_EQ(title, "Select Folders");
+  EXPECT_EQ(title, "Add folders to scan") << "named after the list it fills";
   EXPECT_EQ(start, QString::fromStdString(platform::HomeDir()));
   ASSERT_EQ(page->IncludeList()->count(), 1);
   EXPECT_EQ(page->IncludeList()->PathAt(0), picked + "/");

@@ -119,6 +119,10 @@ TAppDialog::TAppDialog(QWidget* parent, TMsgDlgType type, const std::string& hea
   txtBody_ = new QLabel(rectBody);
   txtBody_->setObjectName("txtBody");
   txtBody_->setWordWrap(true);
+  // Messages carry file names and the system's reasons: a "<" in them is a
+  // character to show, never the start of markup.
+  txtHeader_->setTextFormat(Qt::PlainText);
+  txtBody_->setTextFormat(Qt::PlainText);
   txtBody_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   texts->addWidget(txtHeader_);
   texts->addWidget(txtBody_);

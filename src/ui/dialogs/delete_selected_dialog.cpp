@@ -10,6 +10,7 @@
 
 #include "engine/scan_engine.h"
 #include "ui/dialogs/dialog_frame.h"
+#include "ui/progress_texts.h"
 #include "ui/ui_text.h"
 #include "ui/widgets/svg_pixmap.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr QSize kClientSize(478, 346);
 constexpr int kPictureSize = 72;
+constexpr int kMailMode = 4;
 
 QLabel* MakeText(QWidget* parent, const char* name, bool warning = false) {
   auto* label = new QLabel(parent);
@@ -33,9 +35,7 @@ QLabel* MakeText(QWidget* parent, const char* name, bool warning = false) {
 
 TfmDeleteSelected::TfmDeleteSelected(QWidget* parent) : QDialog(parent) {
   PrepareActionDialog(this, "fmDeleteSelected");
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = MakeDialogColumn(this);
 
   auto* body = new QWidget(this);
   body->setObjectName("rectDeleteBody");
@@ -49,18 +49,21 @@ TfmDeleteSelected::TfmDeleteSelected(QWidget* parent) : QDialog(parent) {
   ltDelete = MakeColumn("ltDelete", ":/images/bin_delete.svg", "imgDelete", rbDelete, "rbDelete");
   imgRecycle = ltRecycle->findChild<QLabel*>("imgRecycle");
   imgDelete = ltDelete->findChild<QLabel*>("imgDelete");
+  // The trash keeps what it receives: its note is information, not a warning.
   lbRecycleNote = MakeText(ltRecycle, "lbRecycleNote");
-  lbRecycleWarning = MakeText(ltRecycle, "lbRecycleWarning", true);
   lbDeleteWarning = MakeText(ltDelete, "lbDeleteWarning", true);
   lbNoUndo = MakeText(ltDelete, "lbNoUndo", true);
   lbNoUndo->setProperty("strong", true);
-  for (QLabel* l : {lbRecycleNote, lbRecycleWarning}) ltRecycle->layout()->addWidget(l);
+  ltRecycle->layout()->addWidget(lbRecycleNote);
   for (QLabel* l : {lbDeleteWarning, lbNoUndo}) ltDelete->layout()->addWidget(l);
   static_cast<QVBoxLayout*>(ltRecycle->layout())->addStretch();
   static_cast<QVBoxLayout*>(ltDelete->layout())->addStretch();
   columns->addWidget(ltRecycle, 1);
   columns->addWidget(ltDelete, 1);
   bodyColumn->addLayout(columns, 1);
+  lbSelection = MakeText(body, "lbSelection");
+  lbSelection->setTextFormat(Qt::PlainText);
+  bodyColumn->addWidget(lbSelection);
   lbQuestion = MakeText(body, "lbQuestion");
   bodyColumn->addWidget(lbQuestion);
   column->addWidget(body, 1);
@@ -78,6 +81,8 @@ TfmDeleteSelected::TfmDeleteSelected(QWidget* parent) : QDialog(parent) {
   ltRecycle->setEnabled(engine.SupportsTrash());
   ltDelete->setEnabled(engine.SupportsDelete());
   lbNoUndo->setVisible(engine.SupportsDelete() && !engine.CanUndoPermanentDelete());
+  selection_ = engine.GetSelectionInfo();
+  messages_ = engine.CurrentScanMode() == kMailMode;
   // One choice, though the two buttons stand in different columns.
   auto* choice = new QButtonGroup(this);
   choice->addButton(rbRecycle);
@@ -115,14 +120,17 @@ QWidget* TfmDeleteSelected::MakeColumn(const char* name, const char* picture,
 
 void TfmDeleteSelected::RetranslateUi() {
   setWindowTitle(Tx("Delete Selected"));
-  rbRecycle->setText(Tx("Move files to the Recycle Bin"));
-  lbRecycleNote->setText(Tx("(if this option is set for this drive)"));
-  // There is no limit on the length of a path in the trash on Linux; what the
-  // trash costs is the time to move each file into it.
-  lbRecycleWarning->setText(Tx("Slower option: files can be restored from the trash"));
+  // Every file system can take files into a trash of its own (the home trash
+  // or the .Trash folder of the mount), so the choice needs no condition.
+  rbRecycle->setText(Tx("Move files to the trash"));
+  lbRecycleNote->setText(Tx("Files can be restored from the trash"));
   rbDelete->setText(Tx("Delete files permanently"));
-  lbDeleteWarning->setText(
-      Tx("Faster option, deletes files without placing them into the Recycle Bin"));
+  lbDeleteWarning->setText(Tx("Faster option, deletes files without placing them into the trash"));
+  QString selection = messages_ ? TxCount(selection_.Count, "This concerns %d message (%s).",
+                                          "This concerns %d messages (%s).")
+                                : TxCount(selection_.Count, "This concerns %d file (%s).",
+                                          "This concerns %d files (%s).");
+  lbSelection->setText(selection.replace("%s", FormatBytes(selection_.Size)));
   lbNoUndo->setText(Tx("A permanent delete cannot be undone in this scan mode."));
   lbQuestion->setText(Tx("Do you really want to delete the selected files?"));
   btnYes->setText(Tx("Yes"));

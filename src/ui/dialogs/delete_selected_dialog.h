@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
 
+#include "engine/scan_records.h"
+
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -46,10 +48,13 @@ class TfmDeleteSelected : public QDialog {
   QLabel* imgRecycle;
   QLabel* imgDelete;
   QLabel* lbRecycleNote;
-  QLabel* lbRecycleWarning;
   QLabel* lbDeleteWarning;
+  // How many files the action concerns and the space they take.
+  QLabel* lbSelection;
   QLabel* lbQuestion;
   QWidget* bar_;
+  TSelectionInfo selection_;
+  bool messages_ = false;
 };
 
 }  // namespace nrv::ui

@@ -3,9 +3,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSizeGrip>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "ui/ui_text.h"
@@ -15,6 +20,7 @@ namespace nrv::ui {
 namespace {
 
 constexpr int kBarHeight = 50;
+constexpr int kHeaderHeight = 34;
 
 }  // namespace
 
@@ -25,12 +31,79 @@ QWidget* MainWindow() {
   return QApplication::activeWindow();
 }
 
+namespace {
+
+// The header bar of a dialog: the title (following the window's title), the
+// close mark (the dialog's reject) and a drag that moves the window.
+class TTitleBar : public QWidget {
+ public:
+  explicit TTitleBar(QDialog* dialog) : QWidget(dialog), dialog_(dialog) {
+    setObjectName("rectHeader");
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(kHeaderHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 0, 4, 0);
+    caption_ = new QLabel(dialog->windowTitle(), this);
+    caption_->setObjectName("txtCaption");
+    caption_->setTextFormat(Qt::PlainText);
+    auto* close = new QPushButton(QStringLiteral("\u2715"), this);
+    close->setObjectName("btnClose");
+    close->setAccessibleName(Tx("Close"));
+    close->setFocusPolicy(Qt::TabFocus);
+    close->setAutoDefault(false);
+    row->addWidget(caption_, 1);
+    row->addWidget(close);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(dialog, &QWidget::windowTitleChanged, caption_, &QLabel::setText);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    // The window manager moves the window when it can (it then also keeps it
+    // on screen); otherwise the window follows the pointer itself.
+    QWindow* handle = dialog_->windowHandle();
+    dragging_ = !(handle && handle->startSystemMove());
+    grab_ = event->globalPosition().toPoint() - dialog_->pos();
+    event->accept();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+      dialog_->move(event->globalPosition().toPoint() - grab_);
+      event->accept();
+      return;
+    }
+    QWidget::mouseMoveEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    dragging_ = false;
+    QWidget::mouseReleaseEvent(event);
+  }
+
+ private:
+  QDialog* dialog_;
+  QLabel* caption_;
+  bool dragging_ = false;
+  QPoint grab_;
+};
+
+}  // namespace
+
 void PrepareActionDialog(QDialog* dialog, const char* name) {
   dialog->setObjectName(name);
-  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   dialog->setModal(true);
   dialog->setAttribute(Qt::WA_StyledBackground);
+  dialog->setProperty("framed", true);
+}
+
+QVBoxLayout* MakeDialogColumn(QDialog* dialog) {
+  auto* column = new QVBoxLayout(dialog);
+  // The frame's line stays visible around the content.
+  column->setContentsMargins(1, 1, 1, 1);
+  column->setSpacing(0);
+  column->addWidget(new TTitleBar(dialog));
+  return column;
 }
 
 void FixClientSize(QDialog* dialog, QSize design) {
@@ -40,9 +113,9 @@ void FixClientSize(QDialog* dialog, QSize design) {
     dialog->setFixedSize(design);
     return;
   }
-  // The frame's line stays visible around the content.
-  layout->setContentsMargins(1, 1, 1, 1);
   layout->activate();
+  // The design size is the client area's; the header bar and the line come on top.
+  design += QSize(2, 2 + kHeaderHeight);
   // Wrapped texts take the design width and grow downwards; only what cannot
   // wrap makes the window wider.
   const int width = std::max(design.width(), layout->minimumSize().width());
@@ -76,6 +149,12 @@ QPushButton* AddBarButton(QWidget* bar, QHBoxLayout* row, const char* name) {
   b->setAutoDefault(false);
   row->addWidget(b);
   return b;
+}
+
+void AddSizeGrip(QWidget* bar, QHBoxLayout* row) {
+  auto* grip = new QSizeGrip(bar);
+  grip->setObjectName("gripResize");
+  row->addWidget(grip, 0, Qt::AlignBottom | Qt::AlignRight);
 }
 
 void FitBarButtons(QWidget* bar) {

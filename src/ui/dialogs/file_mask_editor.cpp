@@ -14,11 +14,9 @@
 namespace nrv::ui {
 
 TfmFileMaskEditor::TfmFileMaskEditor(QWidget* parent) : QDialog(parent) {
-  setObjectName("fmFileMaskEditor");
+  PrepareActionDialog(this, "fmFileMaskEditor");
   setWindowTitle(Tx("File Mask Editor"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = MakeDialogColumn(this);
 
   auto* body = new QWidget(this);
   body->setObjectName("rectBody");

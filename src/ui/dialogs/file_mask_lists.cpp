@@ -1,5 +1,7 @@
 #include "ui/dialogs/file_mask_lists.h"
 
+#include <algorithm>
+
 namespace nrv::ui {
 
 namespace {
@@ -8,7 +10,7 @@ const char* const kGeneralList[] = {
     "Any File | *.*",
     "Adobe Acrobat Files | *.PDF",
     "Archive Files | "
-    "*.7Z;*.ACE;*.ALZ;*.ARC;*.ARJ;*.BZ2;*.BZ2;*.CAB;*.JAR;*.LZH;*.PAK;*.RAR;*.AT3;*.TGZ;*.TAR;*.GZ;"
+    "*.7Z;*.ACE;*.ALZ;*.ARC;*.ARJ;*.BZ2;*.CAB;*.JAR;*.LZH;*.PAK;*.RAR;*.AT3;*.TGZ;*.TAR;*.GZ;"
     "*.UHA;*.ZIP",
     "MS Office Files | "
     "*.MDB;*.ADP;*.MDA;*.MDE;*.ADE;*.XL;*.XLA;*.XLS*;*.XLT;*.XLM;*.XLC;*.XLW;*.PPS;*.PPT*;*.DOC*;"
@@ -136,9 +138,42 @@ std::vector<std::string> FromCommaText(const std::string& text) {
   return entries;
 }
 
+namespace {
+
+std::vector<std::string> SplitMasks(const std::string& masks) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (from <= masks.size()) {
+    const size_t end = std::min(masks.find(';', from), masks.size());
+    if (end > from) out.push_back(masks.substr(from, end - from));
+    from = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 bool IsTickedBy(const std::string& entry, const std::string& current) {
   const std::string masks = MasksPart(entry);
-  return !masks.empty() && current.find(masks) != std::string::npos;
+  if (masks.empty()) return false;
+  if (current.find(masks) != std::string::npos) return true;
+  const std::vector<std::string> own = SplitMasks(masks);
+  const std::vector<std::string> shown = SplitMasks(current);
+  return !own.empty() && std::all_of(own.begin(), own.end(), [&](const std::string& m) {
+    return std::find(shown.begin(), shown.end(), m) != shown.end();
+  });
+}
+
+std::string WithoutRepeatedMasks(const std::string& entry) {
+  const std::string masks = MasksPart(entry);
+  std::vector<std::string> kept;
+  for (const std::string& m : SplitMasks(masks)) {
+    if (std::find(kept.begin(), kept.end(), m) == kept.end()) kept.push_back(m);
+  }
+  if (kept.size() == SplitMasks(masks).size()) return entry;
+  std::string joined;
+  for (const std::string& m : kept) joined += (joined.empty() ? "" : ";") + m;
+  return entry.substr(0, entry.size() - masks.size()) + joined;
 }
 
 std::string JoinTickedMasks(const std::vector<std::string>& ticked_entries) {

@@ -34,8 +34,13 @@ std::string ToCommaText(const std::vector<std::string>& entries);
 std::vector<std::string> FromCommaText(const std::string& text);
 
 // Whether the selector opens with the entry ticked: its whole masks part
-// occurs in the current mask text. An entry without masks is never ticked.
+// occurs in the current mask text, or (for a group whose list has since lost
+// a repeated mask) each of its masks is one of the current text's masks. An
+// entry without masks is never ticked.
 bool IsTickedBy(const std::string& entry, const std::string& current);
+// The entry with every mask that its masks part names a second time left out;
+// an entry without repeats comes back unchanged.
+std::string WithoutRepeatedMasks(const std::string& entry);
 // The mask text of the ticked entries, in order, each followed by ";".
 std::string JoinTickedMasks(const std::vector<std::string>& ticked_entries);
 

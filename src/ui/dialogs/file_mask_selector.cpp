@@ -37,12 +37,10 @@ std::vector<std::string> Translated(const std::vector<std::string>& entries) {
 
 TfmFileMask::TfmFileMask(QWidget* parent, bool include, bool music)
     : QDialog(parent), include_(include), music_(music) {
-  setObjectName("fmFileMask");
-  setWindowTitle(Tx(include ? "INCLUDE File Masks" : "EXCLUDE File Masks"));
+  PrepareActionDialog(this, "fmFileMask");
+  setWindowTitle(Tx(include ? "Include file masks" : "Exclude file masks"));
   resize(830, 380);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = MakeDialogColumn(this);
 
   auto* body = new QWidget(this);
   body->setObjectName("rectBody");
@@ -77,11 +75,9 @@ TfmFileMask::TfmFileMask(QWidget* parent, bool include, bool music)
 
   QHBoxLayout* bottom = nullptr;
   QWidget* buttons = MakeButtonBar(this, bottom);
-  btnOK = new QPushButton(Tx("OK"), buttons);
-  btnOK->setObjectName("btnOK");
-  btnOK->setMinimumWidth(96);
-  btnOK->setDefault(true);
-  bottom->addWidget(btnOK);
+  AddOkCancel(this, buttons, bottom, btnOK, btnCancel);
+  bottom->setContentsMargins(12, 0, 4, 0);
+  AddSizeGrip(buttons, bottom);
   column->addWidget(body, 1);
   column->addWidget(buttons);
 
@@ -98,7 +94,6 @@ TfmFileMask::TfmFileMask(QWidget* parent, bool include, bool music)
   connect(btnReverse, &QPushButton::clicked, this, [this] { SetAllTicks(2); });
   connect(btnUnselectAll, &QPushButton::clicked, this, [this] { SetAllTicks(0); });
   connect(btnRestoreDefaults, &QPushButton::clicked, this, &TfmFileMask::RestoreDefaults);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void TfmFileMask::FitRestoreButton() {
@@ -128,6 +123,8 @@ void TfmFileMask::Load(const std::string& current) {
   std::vector<std::string> entries =
       FromCommaText(AppSettings().GetMasks(kFileMaskListSection, FileMaskListKey(kind)));
   if (entries.empty()) entries = DefaultMaskList(kind);
+  // Lists stored by earlier versions name some masks twice in one group.
+  for (std::string& e : entries) e = WithoutRepeatedMasks(e);
   SetEntries(Translated(entries));
   in_rules_ = true;
   for (int i = 0; i < lbFileMask->count(); ++i) {
@@ -135,6 +132,8 @@ void TfmFileMask::Load(const std::string& current) {
     item->setCheckState(IsTickedBy(Text(item), current) ? Qt::Checked : Qt::Unchecked);
   }
   in_rules_ = false;
+  // The include selector cannot be confirmed with nothing ticked, from the start.
+  UpdateOk();
 }
 
 void TfmFileMask::SetEntries(const std::vector<std::string>& entries) {
@@ -272,7 +271,6 @@ std::string RunSelector(const std::string& current, bool include) {
   const auto reset = qScopeGuard([] { g_selector_open = false; });
   TfmFileMask selector(ModalParent(), include, AppSettings().ScanMode() == kMusicMode);
   selector.Load(current);
-  TModalNotify dimmed(&selector);
   if (selector.exec() != QDialog::Accepted) return current;
   selector.Store();
   return selector.Result();

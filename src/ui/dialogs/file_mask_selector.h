@@ -41,6 +41,7 @@ class TfmFileMask : public QDialog {
   QPushButton* btnUnselectAll;
   QPushButton* btnRestoreDefaults;
   QPushButton* btnOK;
+  QPushButton* btnCancel;
 
  private:
   TMaskListKind ListKind() const;

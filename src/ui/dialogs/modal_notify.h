@@ -2,9 +2,6 @@
 #include <QApplication>
 #include <QMainWindow>
 
-#include "engine/message_bus.h"
-#include "ui/dialogs/app_dialog.h"
-
 namespace nrv::ui {
 
 // The window our modal windows belong to and are centred on: the program's
@@ -15,17 +12,5 @@ inline QWidget* ModalParent() {
   }
   return QApplication::activeWindow();
 }
-
-// Announces a modal window of ours the way the message dialog announces itself
-// (TAppDialogNotify with the window before it opens, without one after it
-// closed), so that the main window stays dimmed exactly while it is open, also
-// when showing it fails.
-class TModalNotify {
- public:
-  explicit TModalNotify(QWidget* window) { MessageBus().Publish(TAppDialogNotify{window}); }
-  ~TModalNotify() { MessageBus().Publish(TAppDialogNotify{}); }
-  TModalNotify(const TModalNotify&) = delete;
-  TModalNotify& operator=(const TModalNotify&) = delete;
-};
 
 }  // namespace nrv::ui

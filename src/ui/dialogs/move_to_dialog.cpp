@@ -30,9 +30,7 @@ std::string FieldBytes(const QString& text) {
 
 TfmMoveTo::TfmMoveTo(QWidget* parent) : QDialog(parent) {
   PrepareActionDialog(this, "fmMoveTo");
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = MakeDialogColumn(this);
   auto* body = new QWidget(this);
   auto* grid = new QGridLayout(body);
   grid->setContentsMargins(14, 10, 14, 8);

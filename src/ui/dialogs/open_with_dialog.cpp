@@ -16,6 +16,7 @@
 
 #include "services/app_log.h"
 #include "ui/dialogs/app_dialog.h"
+#include "ui/dialogs/dialog_frame.h"
 #include "ui/dialogs/modal_notify.h"
 #include "ui/file_urls.h"
 #include "ui/ui_text.h"
@@ -44,12 +45,10 @@ QString MimeTypeOf(const std::string& path) {
 TOpenWithDialog::TOpenWithDialog(QWidget* parent, const std::string& path,
                                  std::vector<TDesktopApp> apps)
     : QDialog(parent), path_(path), apps_(std::move(apps)) {
-  setObjectName("OpenWithDialog");
+  PrepareActionDialog(this, "OpenWithDialog");
   setWindowTitle(Tx("Open with"));
   setMinimumSize(420, 360);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = MakeDialogColumn(this);
 
   auto* body = new QWidget(this);
   body->setObjectName("rectBody");
@@ -87,7 +86,6 @@ TOpenWithDialog::TOpenWithDialog(QWidget* parent, const std::string& path,
   buttons->setObjectName("rectButtons");
   buttons->setAttribute(Qt::WA_StyledBackground);
   auto* row = new QHBoxLayout(buttons);
-  row->setContentsMargins(20, 12, 20, 12);
   row->addStretch();
   btnOpen = new QPushButton(Tx("Open"), buttons);
   btnOpen->setObjectName("btnOpen");
@@ -97,6 +95,8 @@ TOpenWithDialog::TOpenWithDialog(QWidget* parent, const std::string& path,
     b->setMinimumWidth(96);
     row->addWidget(b);
   }
+  row->setContentsMargins(20, 12, 6, 6);
+  AddSizeGrip(buttons, row);
   column->addWidget(body, 1);
   column->addWidget(buttons);
 
@@ -132,7 +132,6 @@ bool TOpenWithDialog::StartChosen() {
 
 bool TOpenWithDialog::Run(const std::string& path) {
   TOpenWithDialog dialog(ModalParent(), path, ApplicationsFor(MimeTypeOf(path), XdgDataFolders()));
-  TModalNotify dimmed(&dialog);
   return dialog.exec() == QDialog::Accepted;
 }
 

@@ -22,9 +22,7 @@ constexpr QSize kClientSize(500, 139);
 
 TfmRename::TfmRename(QWidget* parent) : QDialog(parent) {
   PrepareActionDialog(this, "fmRename");
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = MakeDialogColumn(this);
   auto* body = new QWidget(this);
   auto* grid = new QGridLayout(body);
   grid->setContentsMargins(14, 10, 14, 8);

@@ -21,9 +21,7 @@ constexpr QSize kClientSize(399, 84);
 
 TfmSelectCustomFolder::TfmSelectCustomFolder(QWidget* parent) : QDialog(parent) {
   PrepareActionDialog(this, "fmSelectCustomFolder");
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = MakeDialogColumn(this);
   auto* body = new QWidget(this);
   auto* rows = new QVBoxLayout(body);
   rows->setContentsMargins(10, 8, 10, 6);

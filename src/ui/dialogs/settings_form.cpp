@@ -133,13 +133,9 @@ QLabel* Note(const QString& text, QWidget* parent, const char* name) {
 }  // namespace
 
 TnrvSettingsForm::TnrvSettingsForm(QWidget* parent) : QDialog(parent) {
-  setObjectName("nrvSettingsForm");
+  PrepareActionDialog(this, "nrvSettingsForm");
   setWindowTitle(Tx("Settings"));
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  auto* column = MakeDialogColumn(this);
 
   auto* body = new QWidget(this);
   body->setObjectName("rectSettingsBody");

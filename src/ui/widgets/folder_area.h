@@ -2,6 +2,7 @@
 #include <QFrame>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -41,6 +42,10 @@ class TFolderArea : public QFrame {
   // The label's text; shortened with "…" when the area is too narrow for it.
   void SetAddText(const QString& text);
   QString AddText() const { return add_text_; }
+  // The title of the folder picker this area opens, an English text that names
+  // the list the picked folders go to ("Add folders to scan").
+  void SetPickerTitle(std::string english) { picker_title_ = std::move(english); }
+  const std::string& PickerTitle() const { return picker_title_; }
   // Puts a widget at the right end of the top edge.
   void AddHeaderWidget(QWidget* widget);
   // Shows the prompt and arrows (empty list) or the list's entries; the list
@@ -77,6 +82,7 @@ class TFolderArea : public QFrame {
   QPushButton* add_label_;
   QWidget* header_;
   QString add_text_;
+  std::string picker_title_;
   std::function<bool(const std::vector<std::string>&)> drop_check_;
   bool pressed_ = false;
 };
