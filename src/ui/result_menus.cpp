@@ -86,7 +86,7 @@ TResultsMenu::TResultsMenu(QWidget* parent) : QMenu(parent) {
   miResultsOpen = AddItem(this, "miResultsOpen", "Open file with associated program");
   miResultsOpenWith = AddItem(this, "miResultsOpenWith", "Open with ...");
   miResultsOpenFolder = AddItem(this, "miResultsOpenFolder", "Open file location");
-  miResultsOpenRecycleBin = AddItem(this, "miResultsOpenRecycleBin", "Open Recycle Bin");
+  miResultsOpenRecycleBin = AddItem(this, "miResultsOpenRecycleBin", "Open Trash");
   miResultsDivider = addSeparator();
   miResultsDivider->setObjectName("miResultsDivider");
   miResultsRemoveThisFolder =
