@@ -18,6 +18,7 @@ class MailActions : public MailTest {
     MailTest::SetUp();
     store = MakeMaildir(dir / "Maildir");
     archive = MakeMaildir(store + ".Archive");
+    MakeMaildir(store + ".Trash");
     kept = PutMessage(store, "cur", "1790000000.K.host:2,S", MailText({}));
     copy = PutMessage(archive, "cur", "1790000001.C.host:2,S", MailText({}));
     Scan({store});
@@ -224,44 +225,46 @@ TEST_F(MailActions, AHardLinkOfTheKeptCopyIsNoKeptCopy) {
             TRemovalVerdict::rvSameFileAsKeptCopy);
 }
 
-// The first deletion in a mailbox without a trash folder makes the one a mail
-// program shows: inside a Maildir++ root whatever lies beside it, at the top of
-// the nested folders the user named, and an existing one above a single named
-// folder is used. Undo brings the mail back from there.
-TEST_F(MailTest, TheFirstDeletionMakesTheTrashFolderInsideTheMailbox) {
+// A deletion uses the trash folder of the mail's own mailbox: inside a
+// Maildir++ root whatever lies beside it, at the top of the nested folders the
+// user named, and one above a single named folder. A mailbox without one is
+// refused with the reason, and no trash folder is ever made. Undo brings the
+// mail back.
+TEST_F(MailTest, DeletionUsesTheMailboxesOwnTrashFolderOrIsRefused) {
   struct Case {
     const char* what;
     std::vector<std::string> folders;  // Maildir folders to make
-    std::string named, kept_in, copy_in, trash;
+    std::string named, kept_in, copy_in;
+    std::string trash;                    // empty: refused
     std::vector<std::string> never_made;  // trash folders that must not appear
     std::string outside_trash;            // an existing trash folder that must stay empty
   } cases[] = {
       {"Maildir++ root beside another mail folder",
-       {"Maildir", "Maildir/.Archive", "Other"},
+       {"Maildir", "Maildir/.Archive", "Maildir/.Trash", "Other"},
        "Maildir",
        "Maildir/",
        "Maildir/.Archive/",
        "Maildir/.Trash/",
        {"Trash", "Maildir/.Archive/.Trash"},
        ""},
-      {"Maildir++ root below a directory with a trash folder",
+      {"Maildir++ root without a trash folder, below a directory with one",
        {"Maildir", "Maildir/.Archive", "Trash"},
        "Maildir",
        "Maildir/",
        "Maildir/.Archive/",
-       "Maildir/.Trash/",
-       {},
+       "",
+       {"Maildir/.Trash", "Maildir/.Archive/.Trash"},
        "Trash/"},
       {"the same, the directory above named",
        {"Maildir", "Maildir/.Archive", "Trash"},
        "",
        "Maildir/",
        "Maildir/.Archive/",
-       "Maildir/.Trash/",
-       {},
+       "",
+       {"Maildir/.Trash"},
        "Trash/"},
       {"nested folders, deleting from the top folder",
-       {"mail/INBOX", "mail/Work/Projects"},
+       {"mail/INBOX", "mail/Work/Projects", "mail/Trash"},
        "mail",
        "mail/Work/Projects/",
        "mail/INBOX/",
@@ -269,14 +272,22 @@ TEST_F(MailTest, TheFirstDeletionMakesTheTrashFolderInsideTheMailbox) {
        {"mail/INBOX/.Trash", "mail/INBOX/Trash"},
        ""},
       {"nested folders, deleting from a subfolder",
-       {"mail/INBOX", "mail/Work/Projects"},
+       {"mail/INBOX", "mail/Work/Projects", "mail/Trash"},
        "mail",
        "mail/INBOX/",
        "mail/Work/Projects/",
        "mail/Trash/",
        {"mail/Work/Trash", "mail/Work/Projects/.Trash"},
        ""},
-      {"a single Maildir folder", {"box"}, "box", "box/", "box/", "box/.Trash/", {"Trash"}, ""},
+      {"nested folders without a trash folder",
+       {"mail/INBOX", "mail/Work/Projects"},
+       "mail",
+       "mail/INBOX/",
+       "mail/Work/Projects/",
+       "",
+       {"mail/Trash", "mail/INBOX/.Trash", "mail/Work/Trash"},
+       ""},
+      {"a single Maildir folder", {"box"}, "box", "box/", "box/", "", {"box/.Trash", "Trash"}, ""},
       {"one folder of a nested store that has its trash folder",
        {"mail/INBOX", "mail/Trash"},
        "mail/INBOX",
@@ -299,19 +310,27 @@ TEST_F(MailTest, TheFirstDeletionMakesTheTrashFolderInsideTheMailbox) {
     auto item = Item(copy);
     item->SetChecked(true);
     engine.DeleteSelected(false, nullptr);
-    EXPECT_TRUE(engine.GetLastActionFailures().empty());
-
-    const std::string trash = top + c.trash;
-    const std::string in_trash = trash + "new/1790000001.C.host";
-    EXPECT_TRUE(PathExists(in_trash));
-    EXPECT_FALSE(PathExists(copy));
-    EXPECT_TRUE(PathExists(kept));
-    EXPECT_TRUE(engine.GetScanner()->IsTrashFolder(engine.GetScanner()->GetFolderByName(trash)));
     for (const auto& f : c.never_made) EXPECT_FALSE(PathExists(top + f)) << f;
     if (!c.outside_trash.empty()) {
       EXPECT_TRUE(std::filesystem::is_empty(top + c.outside_trash + "new"));
       EXPECT_TRUE(std::filesystem::is_empty(top + c.outside_trash + "cur"));
     }
+    EXPECT_TRUE(PathExists(kept));
+    if (c.trash.empty()) {
+      ASSERT_EQ(engine.GetLastActionFailures().size(), 1u);
+      EXPECT_NE(engine.GetLastActionFailures().front().reason.find("has no trash folder"),
+                std::string::npos);
+      EXPECT_EQ(ReadAll(copy), MailText({}));
+      EXPECT_FALSE(item->IsResolved());
+      EXPECT_TRUE(engine.GetUndoStack().empty());
+      continue;
+    }
+    EXPECT_TRUE(engine.GetLastActionFailures().empty());
+    const std::string trash = top + c.trash;
+    const std::string in_trash = trash + "new/1790000001.C.host";
+    EXPECT_TRUE(PathExists(in_trash));
+    EXPECT_FALSE(PathExists(copy));
+    EXPECT_TRUE(engine.GetScanner()->IsTrashFolder(engine.GetScanner()->GetFolderByName(trash)));
 
     engine.UndoLastAction(nullptr);
     EXPECT_TRUE(engine.GetLastActionFailures().empty());

@@ -177,6 +177,8 @@ TEST_F(MailDesktop, OpenShowAndTheTrashFolder) {
                                                       "show " + renamed, "folder " + store}));
   EXPECT_FALSE(PathExists(store + ".Trash"));
 
+  // The mail program makes the trash folder; the deletion then uses it.
+  MakeMaildir(store + ".Trash");
   desktop->calls.clear();
   item->SetChecked(true);
   engine.DeleteSelected(false, nullptr);

@@ -106,6 +106,8 @@ class MailTest : public ::testing::Test {
   TTempDir dir;
   TTempDir data;
   TScopedEnv xdg_data{"XDG_DATA_HOME", data.Path()};
+  // The machine's own mail server configuration plays no part.
+  TScopedEnv dovecot{"NORVALIS_DOVECOT_CONFIG", data / "no-dovecot.conf"};
   TScanEngine engine;
   TEmailScanInfo compare;
 };

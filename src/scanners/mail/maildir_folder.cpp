@@ -27,9 +27,9 @@ IFolderPtr TMaildirFolder::GetParent() const {
 }
 
 bool TMaildirFolder::Delete() {
-  // A mail program expects its store and trash folder to stay.
+  // A mail program expects its store and its trash folders to stay.
   if (!IsEmpty() || maildir::StoreRootOf(FFolderPath) == FFolderPath ||
-      maildir::FindTrashFolder(maildir::StoreRootOf(FFolderPath)) == FFolderPath) {
+      maildir::IsInTrashFolder(FFolderPath)) {
     return false;
   }
   const char* const subdirs[] = {"tmp", "new", "cur"};

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "platform/long_paths.h"
-#include "services/app_log.h"
+#include "scanners/mail/special_folders.h"
+#include "services/text.h"
 
 namespace nrv::maildir {
 
@@ -82,13 +82,94 @@ std::string RelativeToStore(const std::string& folder, const std::string& top) {
   return f.substr(root.size());
 }
 
-// The folder named `special` (".Trash", "Drafts", ...) or one inside it.
-bool IsInSpecialFolder(const std::string& folder, const std::string& top, const char* name) {
-  const std::string rel = RelativeToStore(folder, top);
-  const std::string nested = std::string(name) + "/";
-  const std::string dotted = std::string(".") + name;
-  return rel.compare(0, nested.size(), nested) == 0 || rel == dotted + "/" ||
-         rel.compare(0, dotted.size() + 1, dotted + ".") == 0;
+// The comparable name of a folder path relative to its store (see
+// special_folders.h): ".A.B/" and "A/B/" are both {"a", "b"}.
+TFolderName NameOf(const std::string& relative) {
+  TFolderName name;
+  std::string segment;
+  bool first = true;
+  auto take = [&] {
+    if (segment.empty()) return;
+    if (first && segment.size() > 1 && segment[0] == '.') {
+      // Maildir++: the whole hierarchy in one dotted name.
+      size_t start = 1;
+      for (size_t dot = segment.find('.', start);; dot = segment.find('.', start)) {
+        const std::string part =
+            segment.substr(start, dot == std::string::npos ? dot : dot - start);
+        if (!part.empty()) name.push_back(ComparableComponent(part));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+      }
+    } else {
+      name.push_back(ComparableComponent(segment));
+    }
+    first = false;
+    segment.clear();
+  };
+  for (char c : relative) {
+    if (c == '/') {
+      take();
+    } else {
+      segment += c;
+    }
+  }
+  take();
+  return name;
+}
+
+// The folder is the store's special folder of this use or lies inside one.
+bool IsInSpecialFolder(const std::string& folder, const std::string& top, TSpecialUse use) {
+  const TFolderName name = NameOf(RelativeToStore(folder, top));
+  return !name.empty() && MatchesSpecialName(name, SpecialFolderNames(use), false);
+}
+
+// The store's folder of this use: of the folders directly in the root (either
+// layout) and one level below a plain directory there ("[Gmail]/Trash"), the
+// one whose name comes first in the order of preference; empty when none.
+std::string FindSpecialFolder(const std::string& store_root, TSpecialUse use) {
+  const std::string root = FolderPath(store_root);
+  const std::vector<TFolderName> names = SpecialFolderNames(use);
+  const bool root_is_folder = IsMaildirFolder(root);
+  // The first components of names with more than one, and "INBOX": the plain
+  // directories worth looking into.
+  std::vector<std::string> parents{text::FoldCase("INBOX")};
+  for (const auto& n : names) {
+    if (n.size() > 1) parents.push_back(n.front());
+  }
+  std::vector<std::pair<TFolderName, std::string>> found;
+  auto names_of = [](const std::string& dir) {
+    std::vector<std::string> list = ListNames(dir);
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  for (const auto& entry : names_of(root)) {
+    if (root_is_folder && (entry == "cur" || entry == "new" || entry == "tmp")) continue;
+    const TFolderName name = NameOf(entry);
+    if (name.empty()) continue;
+    if (MatchesSpecialName(name, names, true) && IsMaildirFolder(root + entry)) {
+      found.emplace_back(name, root + entry + "/");
+      continue;
+    }
+    if (entry[0] == '.' || name.size() != 1 ||
+        std::find(parents.begin(), parents.end(), name.front()) == parents.end() ||
+        !IsDirectory(root + entry)) {
+      continue;
+    }
+    for (const auto& sub : names_of(root + entry)) {
+      if (sub[0] == '.') continue;
+      TFolderName inner = name;
+      inner.push_back(ComparableComponent(sub));
+      if (MatchesSpecialName(inner, names, true) && IsMaildirFolder(root + entry + "/" + sub)) {
+        found.emplace_back(inner, root + entry + "/" + sub + "/");
+      }
+    }
+  }
+  for (const auto& n : names) {
+    for (const auto& [name, path] : found) {
+      if (MatchesSpecialName(name, {n}, true)) return path;
+    }
+  }
+  return {};
 }
 
 // A Maildir folder, or a directory that holds one.
@@ -142,7 +223,7 @@ std::string StoreRootOf(const std::string& folder, const std::string& top) {
     if (parent == dir || ((limit.empty() || past_limit) && !IsMailDirectory(parent))) break;
     dir = parent;
   }
-  // No trash folder yet: it is made in the folder the user named, which a mail
+  // No trash folder: the store is the folder the user named, which a mail
   // program shows as the top of the mailbox.
   if (!limit.empty()) return limit;
   for (;;) {
@@ -164,34 +245,19 @@ std::string StoreRootOf(const std::string& folder, const std::string& top) {
 }
 
 std::string FindTrashFolder(const std::string& store_root) {
-  const std::string root = FolderPath(store_root);
-  for (const char* name : {".Trash/", "Trash/"}) {
-    if (IsMaildirFolder(root + name)) return root + name;
-  }
-  return {};
+  return FindSpecialFolder(store_root, TSpecialUse::suTrash);
 }
 
-std::string EnsureTrashFolder(const std::string& store_root) {
-  const std::string root = FolderPath(store_root);
-  if (std::string found = FindTrashFolder(root); !found.empty()) return found;
-  // A store whose root is itself a folder keeps its folders in dot form.
-  const std::string trash = root + (IsMaildirFolder(root) ? ".Trash/" : "Trash/");
-  for (const std::string& dir : {trash, trash + "cur", trash + "new", trash + "tmp"}) {
-    if (platform::MakeFolderPath(WithoutSlash(dir), 0700) != 0 && errno != EEXIST) {
-      AppLog().WriteLog("Cannot create the trash folder " + trash + ": " + std::strerror(errno), 1);
-      return {};
-    }
-  }
-  AppLog().WriteLog("Created the trash folder: " + trash, 3);
-  return trash;
+std::string FindDraftsFolder(const std::string& store_root) {
+  return FindSpecialFolder(store_root, TSpecialUse::suDrafts);
 }
 
 bool IsInTrashFolder(const std::string& folder, const std::string& top) {
-  return IsInSpecialFolder(folder, top, "Trash");
+  return IsInSpecialFolder(folder, top, TSpecialUse::suTrash);
 }
 
 bool IsInDraftsFolder(const std::string& folder, const std::string& top) {
-  return IsInSpecialFolder(folder, top, "Drafts");
+  return IsInSpecialFolder(folder, top, TSpecialUse::suDrafts);
 }
 
 std::vector<std::string> SubfoldersOf(const std::string& folder) {

@@ -26,14 +26,19 @@ bool IsDirectory(const std::string& path);
 // by side in a plain directory (one IMAP account as a mirror writes it), that
 // directory.
 std::string StoreRootOf(const std::string& folder, const std::string& top = {});
-// The store's trash folder when it exists (".Trash" or "Trash"); empty otherwise.
+// The store's trash folder: the folder directly in the store (as ".Name" or
+// "Name", or "Parent/Name" for a two-part name) that the mail server's
+// configuration flags \Trash, else the first of the common trash names
+// (special_folders.h), in any letter case; empty when the store has none. A
+// trash folder is never made here: a mail program would not show one it does
+// not know.
 std::string FindTrashFolder(const std::string& store_root);
-// The store's trash folder, created with cur/, new/ and tmp/ when missing:
-// ".Trash" in a Maildir++ store, "Trash" otherwise. Empty on failure (logged).
-std::string EnsureTrashFolder(const std::string& store_root);
-// The folder is its store's trash folder or lies inside it (`top` as for StoreRootOf).
+// The store's drafts folder, found the same way (\Drafts, "Drafts", ...).
+std::string FindDraftsFolder(const std::string& store_root);
+// The folder is one of its store's trash folders or lies inside one (`top` as
+// for StoreRootOf).
 bool IsInTrashFolder(const std::string& folder, const std::string& top = {});
-// The folder is its store's drafts folder or lies inside it.
+// The folder is one of its store's drafts folders or lies inside one.
 bool IsInDraftsFolder(const std::string& folder, const std::string& top = {});
 
 // The direct subfolders of a folder in either layout, sorted by path: nested

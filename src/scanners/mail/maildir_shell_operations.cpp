@@ -122,7 +122,7 @@ void TScannerMaildir::ShowTrashFolder(const IFileInfoPtr& file) {
   }
   if (folder.empty() || !maildir::IsDirectory(folder)) return;
   const std::string store = maildir::StoreRootOf(folder, TopFolderOf(folder));
-  // Showing makes nothing: the trash folder appears with the first deletion.
+  // Showing makes nothing: a store without a trash folder is shown as it is.
   const std::string trash = maildir::FindTrashFolder(store);
   platform::OpenFolder(trash.empty() ? store : trash);
 }

@@ -25,6 +25,13 @@ namespace nrv {
 
 namespace {
 
+// Why a move failed, in words for the user (translated where shown).
+constexpr const char* kMailGoneText = "the mail is no longer in its folder";
+constexpr const char* kInTrashAlreadyText = "the mail is in a trash folder already";
+constexpr const char* kNoTrashFolderText =
+    "its mailbox has no trash folder: create one in your mail program (for example \"Trash\") "
+    "and try again";
+
 int Sign(int v) {
   return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
@@ -140,7 +147,7 @@ std::string TScannerMaildir::ScanConfigProblem(const TScanConfig& config) {
   const bool any = o.FTo || o.FBodySize || o.FAttachments || o.FTimeReceived || o.FFrom ||
                    o.FSubject || o.FTimeSent || o.FContent;
   // With nothing compared every mail would equal every other.
-  if (!any) return "Select at least one mail property to compare in the settings.";
+  if (!any) return Translate("Select at least one mail property to compare in the settings.");
   // Without its parser every mail would be skipped and the scan would end
   // "successfully" with nothing found.
   if (const std::string why = maildir::MailModuleProblem(); !why.empty()) {
@@ -233,7 +240,11 @@ IFileInfoPtr TScannerMaildir::KeptCopyOf(const IFileInfoPtr& item) {
   for (const auto& f : group->Files()) {
     if (f == item || f->IsChecked() || f->IsResolved()) continue;
     TMaildirMail* mail = AsMaildirMail(f);
-    if (mail && mail->Relocate()) return f;
+    // A copy in a trash folder is no kept copy: the mail program may empty it.
+    if (mail && mail->Relocate() &&
+        !maildir::IsInTrashFolder(mail->FolderNow(), TopFolderOf(mail->FolderNow()))) {
+      return f;
+    }
   }
   return nullptr;
 }
@@ -328,6 +339,7 @@ void MarkStepUndone(TMaildirMail& mail) {
 
 bool TScannerMaildir::MoveFile(const IFileInfoPtr& file, const IFolderPtr& dest_folder,
                                bool /*keep_folder_structure*/) {
+  last_failure_.clear();
   TMaildirMail* mail = AsMaildirMail(file);
   if (!mail || !dest_folder) return false;
   const std::string dest = maildir::FolderPath(dest_folder->GetName());
@@ -357,27 +369,41 @@ bool TScannerMaildir::MoveFile(const IFileInfoPtr& file, const IFolderPtr& dest_
 }
 
 bool TScannerMaildir::DeleteFile(const IFileInfoPtr& file, bool /*permanently*/) {
+  last_failure_.clear();
   TMaildirMail* mail = AsMaildirMail(file);
   if (!mail) return false;
   if (!mail->Relocate()) {
     AppLog().WriteLog(
         "Mail not moved to the trash folder (no longer in its folder): " + mail->GetFullName(), 1);
+    last_failure_ = kMailGoneText;
     return false;
   }
   const std::string folder = mail->FolderNow();
   const std::string top = TopFolderOf(folder);
   if (maildir::IsInTrashFolder(folder, top)) {
     AppLog().WriteLog("Mail left in the trash folder it is in: " + mail->GetFullName(), 2);
+    last_failure_ = kInTrashAlreadyText;
     return false;
   }
-  const std::string trash = maildir::EnsureTrashFolder(maildir::StoreRootOf(folder, top));
-  if (trash.empty()) return false;
+  // Only a trash folder the mail program knows will do: one made here under a
+  // name it does not use would hide the mail from the user, and a second one
+  // beside the real one would split the trash.
+  const std::string store = maildir::StoreRootOf(folder, top);
+  const std::string trash = maildir::FindTrashFolder(store);
+  if (trash.empty()) {
+    AppLog().WriteLog(
+        "Mail not moved (the mailbox " + store + " has no trash folder): " + mail->GetFullName(),
+        1);
+    last_failure_ = kNoTrashFolderText;
+    return false;
+  }
   std::string why;
   const std::string from = mail->GetFullName();
   if (!JournalledMove(*mail, trash + mail->SubdirNow() + "/" + mail->NameNow(), [&] {
         return maildir::MoveMessage(from, trash, mail->SubdirNow(), mail->NameNow(), why);
       })) {
     AppLog().WriteLog("Mail not moved to the trash folder (" + why + "): " + from, 1);
+    last_failure_ = why;
     return false;
   }
   mail->SetPlace(trash, mail->SubdirNow(), mail->NameNow());
@@ -387,6 +413,7 @@ bool TScannerMaildir::DeleteFile(const IFileInfoPtr& file, bool /*permanently*/)
 }
 
 bool TScannerMaildir::MoveBack(TMaildirMail& mail, const char* from_what) {
+  last_failure_.clear();
   const std::string home = mail.GetDisplayPath();
   if (mail.FolderNow() == home) return true;
   if (!mail.Relocate()) {

@@ -63,7 +63,8 @@ class TScannerMaildir : public IScanner {
   // flags); the folder structure is not kept.
   bool MoveFile(const IFileInfoPtr& file, const IFolderPtr& dest_folder,
                 bool keep_folder_structure) override;
-  // Into the store's trash folder, also when `permanently` is asked.
+  // Into the store's trash folder (maildir::FindTrashFolder), also when
+  // `permanently` is asked; refused when the store has none.
   bool DeleteFile(const IFileInfoPtr& file, bool permanently) override;
   // Finds the mail in the trash folder by its unique name and moves it back.
   bool UnDeleteFile(const IFileInfoPtr& file, bool permanently) override;
@@ -92,7 +93,7 @@ class TScannerMaildir : public IScanner {
   // The file manager with the message file selected in its folder.
   void ShowFileLocation(const IFileInfoPtr& file) override;
   // The trash folder of the mail's store (of the first scanned folder's store
-  // without a mail); the store itself while it has no trash folder yet.
+  // without a mail); the store itself when it has no trash folder.
   void ShowTrashFolder(const IFileInfoPtr& file) override;
   void ClearPreview(IPreviewTarget* target) override;
   void ProcessGroups(std::vector<TGroupPtr>&, std::vector<IFileInfoPtr>&,
@@ -104,12 +105,13 @@ class TScannerMaildir : public IScanner {
   // Nothing is ever deleted for good: the trash folder keeps it.
   bool CanUndoPermanentDelete(bool) override { return true; }
   std::string ScanConfigProblem(const TScanConfig& config) override;
+  std::string LastFailure() override { return last_failure_; }
 
  private:
   // Moves the mail from where it is now back into the folder the scan found it in.
   bool MoveBack(TMaildirMail& mail, const char* from_what);
-  // The first member of the mail's group, other than it, that stays and is
-  // still in its folder; null when there is none.
+  // The first member of the mail's group, other than it, that stays, is still
+  // in its folder and not in a trash folder; null when there is none.
   IFileInfoPtr KeptCopyOf(const IFileInfoPtr& item);
   // The innermost folder of the scan's list that holds `folder`; empty when none
   // does. It bounds the mail's store (see maildir::StoreRootOf).
@@ -122,6 +124,8 @@ class TScannerMaildir : public IScanner {
   // Folders listed in this scan (device, inode): one folder reached under two
   // paths must not offer its mails as their own duplicates.
   std::set<std::pair<dev_t, ino_t>> listed_;
+  // Why the last move into a folder or the trash folder failed.
+  std::string last_failure_;
 };
 
 }  // namespace nrv
