@@ -117,11 +117,13 @@ int RunImport(const std::string& file, const TScanOptions& opts, const TSelectAc
     if (opts.no_cache) c.CacheFileInfo = false;
     return c;
   };
-  const TImportOutcome outcome = excel ? ImportFromExcel(engine, settings, file, config)
-                                       : ImportSavedScan(engine, settings, file, config);
+  std::string refusal;
+  const TImportOutcome outcome = excel ? ImportFromExcel(engine, settings, file, config, &refusal)
+                                       : ImportSavedScan(engine, settings, file, config, &refusal);
   if (outcome != TImportOutcome::ioStarted) {
-    std::cerr << "norvalis-cli: " << file << ": " << ImportOutcomeMessage(outcome) << "\n";
-    return 1;
+    std::cerr << "norvalis-cli: " << file << ": " << ImportOutcomeMessage(outcome, refusal) << "\n";
+    // A scan the mode refuses is a usage problem, as for `scan`: nothing ran.
+    return outcome == TImportOutcome::ioRefused ? 2 : 1;
   }
   TScanOptions shown = opts;
   shown.mode = ScanModeName(engine.CurrentScanMode());

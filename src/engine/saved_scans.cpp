@@ -125,8 +125,10 @@ TScanImportData ImportData(TScanEngine& engine, TAppSettings& settings, TImportK
   return d;
 }
 
-std::string ImportOutcomeMessage(TImportOutcome outcome) {
+std::string ImportOutcomeMessage(TImportOutcome outcome, const std::string& reason) {
   switch (outcome) {
+    case TImportOutcome::ioRefused:
+      return Translate(kImportRefusedText) + (reason.empty() ? "" : "\n" + reason);
     case TImportOutcome::ioNothingToImport:
       return Translate(kNothingToImportText) + " " + Translate(kCheckImportFileText);
     case TImportOutcome::ioFailed:
@@ -141,17 +143,35 @@ std::string ImportOutcomeMessage(TImportOutcome outcome) {
 
 namespace {
 
-void StartListedScan(TScanEngine& engine, const TScanConfig& config,
-                     const std::vector<std::string>& files) {
-  engine.InitializeScan(config);
-  engine.SetFilesToScan(files);
-  engine.StartScan();
+// Starts the scan of the listed files, or says why it cannot start: the
+// engine's StartScan would refuse silently, and an import that reports a
+// start with nothing scanned reads as "no duplicates".
+TImportOutcome StartListedScan(TScanEngine& engine, const TScanConfig& config,
+                               const std::vector<std::string>& files, const std::string& what,
+                               std::string* refusal) {
+  std::string why;
+  if (engine.IsScanRunning()) {
+    why = Translate(kScanStillRunningText);
+  } else {
+    engine.InitializeScan(config);
+    why = engine.ScanConfigProblem();
+  }
+  if (why.empty()) {
+    engine.SetFilesToScan(files);
+    engine.StartScan();
+    if (engine.GetStatus() != TScanStatus::ssIdle) return TImportOutcome::ioStarted;
+    why = Translate(kImportRefusedText);
+  }
+  AppLog().WriteLog(what + " not started: " + why, 1);
+  if (refusal) *refusal = why;
+  return TImportOutcome::ioRefused;
 }
 
 }  // namespace
 
 TImportOutcome ImportSavedScan(TScanEngine& engine, TAppSettings& settings,
-                               const std::string& file_name, const TImportConfigProvider& config) {
+                               const std::string& file_name, const TImportConfigProvider& config,
+                               std::string* refusal) {
   try {
     bool damaged = false;
     const TScanImportData d =
@@ -163,8 +183,8 @@ TImportOutcome ImportSavedScan(TScanEngine& engine, TAppSettings& settings,
       AppLog().WriteLog("Import saved scan from (" + file_name + "): no valid entries found", 3);
       return TImportOutcome::ioNothingToImport;
     }
-    StartListedScan(engine, scan_config, d.Files);
-    return TImportOutcome::ioStarted;
+    return StartListedScan(engine, scan_config, d.Files,
+                           "Import saved scan from (" + file_name + ")", refusal);
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Import saved scan from (" + file_name + ") failed: ", e);
     return TImportOutcome::ioFailed;
@@ -172,7 +192,8 @@ TImportOutcome ImportSavedScan(TScanEngine& engine, TAppSettings& settings,
 }
 
 TImportOutcome ImportFromExcel(TScanEngine& engine, TAppSettings& settings,
-                               const std::string& file_name, const TImportConfigProvider& config) {
+                               const std::string& file_name, const TImportConfigProvider& config,
+                               std::string* refusal) {
   try {
     bool damaged = false;
     const TScanImportData d =
@@ -190,8 +211,8 @@ TImportOutcome ImportFromExcel(TScanEngine& engine, TAppSettings& settings,
     TScanImportData optimal;
     for (const auto& f : folders) optimal.IncludePaths.push_back(f->GetName());
     optimal.Files = d.Files;
-    StartListedScan(engine, config(optimal), d.Files);
-    return TImportOutcome::ioStarted;
+    return StartListedScan(engine, config(optimal), d.Files,
+                           "Import scan from Excel (" + file_name + ")", refusal);
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Import scan from Excel (" + file_name + ") failed: ", e);
     return TImportOutcome::ioFailed;

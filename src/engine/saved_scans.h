@@ -66,6 +66,10 @@ enum class TImportOutcome : uint8_t {
   ioNothingToImport,  // logged; show kNothingToImportText as a warning
   ioFailed,           // logged; show kImportFailedText as an error
   ioDamaged,          // logged, nothing used; show kDamagedImportFileText as an error
+  // The file was read (a saved scan's settings are loaded), but the scan mode
+  // refuses its configuration or a scan still runs: nothing was scanned.
+  // Logged; show the message with the reason as an error.
+  ioRefused,
 };
 
 inline constexpr const char* kNothingToImportText = "Nothing to import from the selected file.";
@@ -78,8 +82,11 @@ inline constexpr const char* kNoLastScanText =
     "Nothing to import. Please enable the automatic saving of scan results in the application "
     "settings and perform at least one scan.";
 inline constexpr const char* kSavedText = "Saved successfully.";
-// The translated message of an outcome (empty for ioStarted).
-std::string ImportOutcomeMessage(TImportOutcome outcome);
+inline constexpr const char* kImportRefusedText = "The imported scan cannot start.";
+inline constexpr const char* kScanStillRunningText = "Another scan is still running.";
+// The translated message of an outcome (empty for ioStarted); `reason` is the
+// refusal's own words, given with ioRefused.
+std::string ImportOutcomeMessage(TImportOutcome outcome, const std::string& reason = {});
 
 // The front end's scan configuration, asked for once the import has read its
 // file (the window loads its per-mode controls from the settings first).
@@ -88,12 +95,17 @@ std::string ImportOutcomeMessage(TImportOutcome outcome);
 // folders. For a saved scan it is asked also when nothing is to be imported.
 using TImportConfigProvider = std::function<TScanConfig(const TScanImportData& data)>;
 
-// Loads a scan data file and starts a scan of the listed files.
+// Loads a scan data file and starts a scan of the listed files. A scan the
+// mode refuses (ScanConfigProblem) is not started: ioRefused, with the reason
+// in `refusal` when given.
 TImportOutcome ImportSavedScan(TScanEngine& engine, TAppSettings& settings,
-                               const std::string& file_name, const TImportConfigProvider& config);
-// Reads an Excel list and starts a scan of the listed files in its folders.
+                               const std::string& file_name, const TImportConfigProvider& config,
+                               std::string* refusal = nullptr);
+// Reads an Excel list and starts a scan of the listed files in its folders;
+// refused as ImportSavedScan.
 TImportOutcome ImportFromExcel(TScanEngine& engine, TAppSettings& settings,
-                               const std::string& file_name, const TImportConfigProvider& config);
+                               const std::string& file_name, const TImportConfigProvider& config,
+                               std::string* refusal = nullptr);
 
 // A profile is byte for byte a settings file. Save: false when nothing was
 // written (the store logged why). Load: replaces every setting; when the file

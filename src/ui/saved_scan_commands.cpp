@@ -59,13 +59,15 @@ void ShowFailure(const char* what, const std::string& file, const std::string& w
   TAppDialog::ShowMsgDialog(TMsgDlgType::mtError, text.toStdString(), {"OK"}, 1);
 }
 
-void ShowOutcome(TImportOutcome outcome) {
+// `refusal`: why the scan could not start (ioRefused), in the scan mode's words.
+void ShowOutcome(TImportOutcome outcome, const std::string& refusal) {
   if (outcome == TImportOutcome::ioStarted) return;
-  TAppDialog::ShowMsgDialog(
-      outcome == TImportOutcome::ioFailed || outcome == TImportOutcome::ioDamaged
-          ? TMsgDlgType::mtError
-          : TMsgDlgType::mtWarning,
-      ImportOutcomeMessage(outcome), {"OK"}, 1);
+  TAppDialog::ShowMsgDialog(outcome == TImportOutcome::ioFailed ||
+                                    outcome == TImportOutcome::ioDamaged ||
+                                    outcome == TImportOutcome::ioRefused
+                                ? TMsgDlgType::mtError
+                                : TMsgDlgType::mtWarning,
+                            ImportOutcomeMessage(outcome, refusal), {"OK"}, 1);
 }
 
 }  // namespace
@@ -135,19 +137,24 @@ void TSavedScanCommands::ImportSavedScanFile(const std::string& file) {
   TStep1Page* step1 = form_->Step1Page();
   // The file has replaced the settings, its scan mode included: step 1 shows
   // what it brought, and the scan runs with that.
-  const TImportOutcome outcome =
-      ImportSavedScan(ScanEngine(), AppSettings(), file, [step1](const TScanImportData&) {
+  std::string refusal;
+  const TImportOutcome outcome = ImportSavedScan(
+      ScanEngine(), AppSettings(), file,
+      [step1](const TScanImportData&) {
         step1->LoadModeSettings();
         return step1->ScanSettings();
-      });
-  ShowOutcome(outcome);
+      },
+      &refusal);
+  ShowOutcome(outcome, refusal);
 }
 
 void TSavedScanCommands::ImportExcelFile(const std::string& file) {
   if (Busy()) return;
   TStep1Page* step1 = form_->Step1Page();
-  const TImportOutcome outcome =
-      ImportFromExcel(ScanEngine(), AppSettings(), file, [step1](const TScanImportData& data) {
+  std::string refusal;
+  const TImportOutcome outcome = ImportFromExcel(
+      ScanEngine(), AppSettings(), file,
+      [step1](const TScanImportData& data) {
         // The list's folders become the include folders; the exclude list stays.
         std::vector<IFolderPtr> folders;
         for (const std::string& path : data.IncludePaths) {
@@ -155,8 +162,9 @@ void TSavedScanCommands::ImportExcelFile(const std::string& file) {
         }
         if (!folders.empty()) step1->SetListFolders(step1->IncludeList(), folders);
         return step1->ScanSettings();
-      });
-  ShowOutcome(outcome);
+      },
+      &refusal);
+  ShowOutcome(outcome, refusal);
 }
 
 void TSavedScanCommands::SaveScanCommand() {

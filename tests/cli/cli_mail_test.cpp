@@ -37,7 +37,7 @@ const char* kMail =
 class CliMail : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* folder : {"", ".Archive/"}) {
+    for (const char* folder : {"", ".Archive/", ".Trash/"}) {
       for (const char* sub : {"cur", "new", "tmp"}) {
         std::filesystem::create_directories(store + folder + sub);
       }
@@ -49,9 +49,14 @@ class CliMail : public ::testing::Test {
   }
 
   int Run(const std::string& args, std::string& out, std::string& err) {
+    return RunCli("scan --mode mail '" + store + "' " + args, out, err);
+  }
+  // norvalis-cli with `args`; `env` ("NAME='value' ...") before it.
+  int RunCli(const std::string& args, std::string& out, std::string& err,
+             const std::string& env = {}) {
     const std::string out_file = home / "stdout", err_file = home / "stderr";
-    const std::string cmd = std::string(NORVALIS_CLI_PATH) + " scan --mode mail '" + store + "' " +
-                            args + " >'" + out_file + "' 2>'" + err_file + "'";
+    const std::string cmd = env + " " + std::string(NORVALIS_CLI_PATH) + " " + args + " >'" +
+                            out_file + "' 2>'" + err_file + "'";
     const int rc = std::system(cmd.c_str());
     out = Slurp(out_file);
     err = Slurp(err_file);
@@ -95,6 +100,28 @@ TEST_F(CliMail, AScanComparingNoPropertyIsRefused) {
             std::string::npos)
       << err;
   EXPECT_EQ(out, "");
+}
+
+// A saved mail scan imported where mails cannot be read: the scan cannot
+// start, and the import says why and fails instead of listing "0 groups".
+TEST_F(CliMail, AnImportWhoseScanCannotStartSaysWhyAndFails) {
+  const std::string saved = home / "mail.scandata";
+  std::string out, err;
+  ASSERT_EQ(Run("--quiet --save-scan '" + saved + "'", out, err), 0) << err;
+  const std::string no_modules = home / "no-modules";
+  std::filesystem::create_directories(no_modules);
+  EXPECT_EQ(RunCli("import --no-cache '" + saved + "'", out, err,
+                   "NORVALIS_MODULE_DIR='" + no_modules + "'"),
+            2);
+  EXPECT_NE(err.find("The imported scan cannot start.\nMails cannot be read: the module that "
+                     "parses them could not be loaded."),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("groups"), std::string::npos) << err;
+  EXPECT_EQ(out, "");
+  // With its module the same file imports and lists the group.
+  ASSERT_EQ(RunCli("import --no-cache --quiet '" + saved + "'", out, err), 0) << err;
+  EXPECT_NE(out.find(copy), std::string::npos) << out;
 }
 
 // A mail is only ever moved: deleting for good, renaming and linking are refused

@@ -390,6 +390,40 @@ TEST_F(SavedScans, AnExcelListRescansItsFilesInTheOutermostFolders) {
             (std::vector<std::vector<std::string>>{{tree / "p1.jpg", tree / "sub/p2.jpg"}}));
 }
 
+// A scan the mode refuses is not reported as started: a saved scan and an
+// Excel list whose mail mode compares no property come back refused, with the
+// mode's reason, and nothing is scanned.
+TEST_F(SavedScans, AnImportWhoseScanTheModeRefusesSaysWhy) {
+  const std::string saved = home / "s.scandata";
+  ASSERT_TRUE(SaveScanDataFile(engine, settings, saved));
+  const std::string xls = home / "list.xls";
+  ASSERT_EQ(ExportResults(engine, TExportFormat::efXls, false, xls), TExportOutcome::eoWritten);
+  auto comparing_nothing = [&](const TScanImportData&) {
+    engine.SetScanMode(4);
+    TScanConfig c = ConfigFor({tree.Path() + "/"});
+    c.EmailScanSettings = TEmailScanInfo{};
+    c.EmailScanSettings.FFrom = c.EmailScanSettings.FSubject = c.EmailScanSettings.FContent = false;
+    return c;
+  };
+  for (const bool excel : {false, true}) {
+    SCOPED_TRACE(excel ? "Excel list" : "saved scan");
+    engine.SetScanMode(0);
+    engine.ClearResults();
+    std::string refusal;
+    const TImportOutcome outcome =
+        excel ? ImportFromExcel(engine, settings, xls, comparing_nothing, &refusal)
+              : ImportSavedScan(engine, settings, saved, comparing_nothing, &refusal);
+    EXPECT_EQ(outcome, TImportOutcome::ioRefused);
+    EXPECT_EQ(refusal, "Select at least one mail property to compare in the settings.");
+    EXPECT_FALSE(engine.IsScanRunning());
+    EXPECT_NE(engine.GetStatus(), TScanStatus::ssFinished);
+    EXPECT_TRUE(engine.GetAllFiles().empty());
+    const std::string message = ImportOutcomeMessage(outcome, refusal);
+    EXPECT_NE(message.find(kImportRefusedText), std::string::npos) << message;
+    EXPECT_NE(message.find(refusal), std::string::npos) << message;
+  }
+}
+
 TEST_F(SavedScans, AWorkbookWhoseRowsNameNoExistingFolderImportsNothing) {
   SetGeneratedResults(engine, 10);  // folders under /gen/, which does not exist
   const std::string xls = home / "gen.xls";
