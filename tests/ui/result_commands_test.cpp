@@ -355,7 +355,7 @@ TEST_F(ResultCommandsTest, TrashThenUndoBringsEveryFileBack) {
 
 TEST_F(ResultCommandsTest, AMailCopyGoesToTheStoresTrashFolderAndUndoBringsItBack) {
   const std::string store = dir_ / "Maildir/";
-  for (const char* folder : {"", ".Archive/"}) {
+  for (const char* folder : {"", ".Archive/", ".Trash/"}) {
     for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(store + folder + sub);
   }
   const char* mail =
