@@ -31,7 +31,46 @@ constexpr TResultHint kResultHints[] = {
     {"btnUndo", "Undo last operation"},
 };
 
+// The status line's lines: the stage with its counts wrapped at spaces, then
+// the path on a line of its own, shortened in the middle so that its folder
+// and name show. A long translation (German counts run to twice the English
+// length) takes another line instead of being cut.
+constexpr int kStatusLines = 3;
+
+// `text` broken at spaces into lines of at most `room` pixels, at most `lines`
+// of them; what does not fit into the last line is cut at its end.
+QStringList WrapWords(const QFontMetrics& fm, const QString& text, int room, int lines) {
+  QStringList out;
+  QString line;
+  const QStringList words = text.split(' ');
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    const QString candidate = line.isEmpty() ? words[i] : line + ' ' + words[i];
+    if (fm.horizontalAdvance(candidate) <= room || line.isEmpty()) {
+      line = candidate;
+      continue;
+    }
+    if (static_cast<int>(out.size()) == lines - 1) {
+      // The last line: the rest of the text, cut.
+      line = candidate + ' ' + words.mid(i + 1).join(' ');
+      break;
+    }
+    out << fm.elidedText(line, Qt::ElideRight, room);
+    line = words[i];
+  }
+  if (!line.isEmpty()) out << fm.elidedText(line.trimmed(), Qt::ElideRight, room);
+  return out;
+}
+
 }  // namespace
+
+QString StatusLines(const QFontMetrics& fm, const QString& status, int room) {
+  if (fm.horizontalAdvance(status) <= room) return status;
+  const qsizetype split = status.indexOf(") ");
+  if (split < 0) return WrapWords(fm, status, room, kStatusLines).join('\n');
+  QStringList lines = WrapWords(fm, status.left(split + 1), room, kStatusLines - 1);
+  lines << fm.elidedText(status.mid(split + 2), Qt::ElideMiddle, room);
+  return lines.join('\n');
+}
 
 TBottomBand::TBottomBand(QWidget* parent) : QWidget(parent) {
   setObjectName("ltMainBottom");
@@ -146,6 +185,10 @@ void TBottomBand::SetInfoText(const QString& text) {
   txtInfo->setText(text);
 }
 
+void TBottomBand::SetInfoVisible(bool visible) {
+  txtInfo->setVisible(visible);
+}
+
 void TBottomBand::RetranslateUi() {
   lbStartScanBtn->setText(Tx(start_label_));
   btnStartScan->setAccessibleName(lbStartScanBtn->text());
@@ -186,17 +229,7 @@ void TBottomBand::Arrange() {
     statusRight = right - infoWidth - kGap;
   }
   txtStatus->setGeometry(kMargin, 0, std::max(0, statusRight - kMargin), height());
-  // A status that does not fit takes two lines: the stage with its counts,
-  // then the path, shortened in the middle so that its folder and name show.
-  const QFontMetrics fm = txtStatus->fontMetrics();
-  const int room = txtStatus->width();
-  const qsizetype split = status_.indexOf(") ");
-  if (fm.horizontalAdvance(status_) <= room || split < 0) {
-    txtStatus->setText(fm.elidedText(status_, Qt::ElideMiddle, room));
-  } else {
-    txtStatus->setText(fm.elidedText(status_.left(split + 1), Qt::ElideRight, room) + "\n" +
-                       fm.elidedText(status_.mid(split + 2), Qt::ElideMiddle, room));
-  }
+  txtStatus->setText(StatusLines(txtStatus->fontMetrics(), status_, txtStatus->width()));
 }
 
 void TBottomBand::changeEvent(QEvent* event) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFontMetrics>
 #include <QWidget>
 
 class QLabel;
@@ -6,6 +7,12 @@ class QLabel;
 namespace nrv::ui {
 
 class TRoundButton;
+
+// The status as the band shows it in `room` pixels: whole on one line when it
+// fits; otherwise the stage and its counts wrapped at spaces and the path
+// (what follows ") ") on a line of its own, shortened in the middle; at most
+// three lines, none wider than `room`.
+QString StatusLines(const QFontMetrics& fm, const QString& status, int room);
 
 // The dark blue band at the bottom of the window (ltMainBottom): the status
 // line on the left, the elapsed time on the right, the big start button in the
@@ -34,6 +41,9 @@ class TBottomBand : public QWidget {
   void SetStatusText(const QString& text);
   QString InfoText() const;
   void SetInfoText(const QString& text);
+  // The elapsed time belongs to the scan: it shows on the scan's step only.
+  void SetInfoVisible(bool visible);
+  QLabel* StatusLabel() const { return txtStatus; }
 
  signals:
   void StartClicked();

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
 #include <QToolButton>
@@ -41,6 +42,7 @@
 #include "ui/widgets/fade_rect.h"
 #include "ui/widgets/folder_area.h"
 #include "ui/widgets/round_button.h"
+#include "ui/window_geometry.h"
 
 namespace nrv::ui {
 
@@ -52,8 +54,11 @@ struct TnrvMainForm::TGuard {
 
 namespace {
 
-constexpr int kMinWidth = 920;
-constexpr int kMinHeight = 600;
+// Small enough for a 1366 x 768 screen at 125 % or a 1920 x 1080 screen at
+// 200 % (960 x 540 logical, less a panel and the title bar).
+constexpr int kMinWidth = 760;
+constexpr int kMinHeight = 440;
+constexpr const char* kWindowSizeKey = "WindowSize";
 
 bool OnMainThread() {
   return QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -169,7 +174,7 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
   FPrevScanMode = AppSettings().ScanMode();
   OnChangeScanMode();
   setMinimumSize(kMinWidth, kMinHeight);
-  resize(kMinWidth, kMinHeight);
+  PlaceOnScreen();
   setWindowTitle(QString::fromStdString(TitleLine()));
   SetCurrentStep(1);
   Subscribe();
@@ -345,6 +350,8 @@ void TnrvMainForm::SetCurrentStep(int step) {
     QWidget* focus = focusWidget();
     const bool band_focus = focus && bottom_->isAncestorOf(focus);
     bottom_->SetStartVisible(step != 3);
+    // The elapsed time of the last scan does not stay behind on the other steps.
+    bottom_->SetInfoVisible(step == 2);
     bottom_->SetResultButtonsVisible(step == 3, step == 3 && engine.SupportsUndo());
     if (band_focus) bottom_->FocusFirstButton();
 
@@ -627,10 +634,37 @@ bool TnrvMainForm::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+void TnrvMainForm::PlaceOnScreen() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) {
+    resize(minimumSize());
+    return;
+  }
+  const QRect available = screen->availableGeometry();
+  const QSize size = OpeningWindowSize(
+      WindowSizeFromText(AppSettings().GetWindowState(kWindowSizeKey)), available, minimumSize());
+  resize(size);
+  const QSize outer = size + kFrameAllowance;
+  move(available.x() + std::max(0, (available.width() - outer.width()) / 2),
+       available.y() + std::max(0, (available.height() - outer.height()) / 2));
+}
+
+void TnrvMainForm::FitIntoScreen() {
+  // The frame's size is known only once the window manager framed the window.
+  if (isMaximized() || isFullScreen() || !screen()) return;
+  const QRect frame = frameGeometry();
+  const QRect fitted =
+      ui::FitIntoScreen(frame, size(), screen()->availableGeometry(), minimumSize());
+  if (fitted == frame) return;
+  resize(size() + fitted.size() - frame.size());
+  move(fitted.topLeft());
+}
+
 void TnrvMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (started_up_) return;
   started_up_ = true;
+  QTimer::singleShot(200, this, &TnrvMainForm::FitIntoScreen);
   StartupTimer.start();
   if (AppSettings().MaximizeOnStartup()) showMaximized();
 }
@@ -688,6 +722,10 @@ void TnrvMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   SaveModeSettings();
+  // The size it was left at, unless maximised: the next window opens so.
+  if (!isMaximized() && !isFullScreen()) {
+    AppSettings().SetWindowState(kWindowSizeKey, WindowSizeText(size()));
+  }
   AppSettings().SaveSettings();
   const int answer = TAppDialog::ShowMsgDialog(TMsgDlgType::mtConfirmation,
                                                "Are you sure you want to close the application?",

@@ -109,6 +109,10 @@ class TnrvMainForm : public QMainWindow {
   void ShowHintFor(QWidget* control);
   void HideHint();
   void StopScanAndWait();
+  // Opens within the screen's available area, at the size it was left at.
+  void PlaceOnScreen();
+  // Moved and, if need be, shrunk into the screen once its frame is known.
+  void FitIntoScreen();
   // Shows a modal window with this window dimmed, undimmed also when it fails.
   void RunDimmed(const std::function<void()>& show);
 

@@ -18,21 +18,23 @@ QPoint MenuPositionAtButton(const QRect& button, const QSize& menu, const QRect&
                             bool align_right) {
   const int below = screen.bottom() + 1 - (button.bottom() + 1 + kGap);
   const int above = button.top() - kGap - screen.top();
-  int y;
-  if (menu.height() <= below) {
-    y = button.bottom() + 1 + kGap;
-  } else if (menu.height() <= above) {
-    y = button.top() - kGap - menu.height();
-  } else if (below >= above) {
-    y = button.bottom() + 1 + kGap;
-  } else {
-    y = button.top() - kGap - menu.height();
-  }
-  // A menu taller than the screen starts at its top; Qt lets it scroll.
-  y = std::max(screen.top(), std::min(y, screen.bottom() + 1 - menu.height()));
-  int x = align_right ? button.right() + 1 - menu.width() : button.left();
-  x = std::max(screen.left(), std::min(x, screen.right() + 1 - menu.width()));
-  return {x, y};
+  auto inside = [&](int x, int y) {
+    return QPoint(std::max(screen.left(), std::min(x, screen.right() + 1 - menu.width())),
+                  std::max(screen.top(), std::min(y, screen.bottom() + 1 - menu.height())));
+  };
+  const int x = align_right ? button.right() + 1 - menu.width() : button.left();
+  if (menu.height() <= below) return inside(x, button.bottom() + 1 + kGap);
+  if (menu.height() <= above) return inside(x, button.top() - kGap - menu.height());
+  // Taller than the room above and below: beside the button, on the side the
+  // menu would have opened to, level with the button's edge nearest the
+  // screen's edge, so that it covers neither the button nor runs off.
+  const int left = button.left() - kGap - menu.width();
+  const int right = button.right() + 1 + kGap;
+  int side = align_right ? left : right;
+  if (side < screen.left()) side = right;
+  if (side + menu.width() > screen.right() + 1) side = left;
+  const int y = below >= above ? button.top() : button.bottom() + 1 - menu.height();
+  return inside(side, y);
 }
 
 void PopupAtButton(QMenu* menu, QWidget* button, bool align_right) {

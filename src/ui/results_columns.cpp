@@ -73,6 +73,10 @@ const char* ColumnSampleText(TSupportedAttribute attr) {
   return Index(attr) < kAttributeTexts.size() ? kAttributeTexts[Index(attr)].sample : "";
 }
 
+bool IsSharedColumn(int column) {
+  return column == colFileName || column == colPath || column == colSubject;
+}
+
 int DesignWidth(int column) {
   return column >= 0 && column < kGridColumnCount ? kDesignWidths[static_cast<size_t>(column)]
                                                   : 100;

@@ -39,6 +39,9 @@ int GetColByAttr(TSupportedAttribute attr);
 const char* ColumnHeaderName(TSupportedAttribute attr);
 // A text as wide as the attribute's values usually are; measured untranslated.
 const char* ColumnSampleText(TSupportedAttribute attr);
+// The columns that share the room the others leave: the names (file name,
+// or the subject of a mail) and the path.
+bool IsSharedColumn(int column);
 // The column's design width, used until the grid sizes its columns.
 int DesignWidth(int column);
 

@@ -1,14 +1,19 @@
 #include "ui/results_grid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <cstdio>
+#include <sstream>
 
 #include "engine/scan_engine.h"
 #include "services/app_log.h"
+#include "services/app_settings.h"
 #include "ui/results_columns.h"
 #include "ui/results_model.h"
 #include "ui/ui_text.h"
@@ -19,8 +24,19 @@ namespace {
 
 constexpr int kCheckWidth = 20;
 constexpr int kRowHeight = 24;
-// The header sections' padding in the style sheet, left and right together.
-constexpr int kHeaderPadding = 12;
+// The header sections' padding in the style sheet, left and right together,
+// and their right border.
+constexpr int kHeaderPadding = 12 + 1;
+// Rows whose texts size the columns: all of a small result, an even spread
+// over a large one.
+constexpr int kMeasuredRows = 1000;
+// A short column never takes more than this for its contents (a long album
+// title is cut rather than pushing the name and the path away).
+constexpr int kMaxShortColumn = 220;
+// The name's share of the room the short columns leave when the name and the
+// path cannot both be shown whole.
+constexpr double kNameShare = 0.5;
+constexpr const char* kWidthsKey = "ResultColumns";
 constexpr int kMusicMode = 3;
 constexpr int kMailMode = 4;
 
@@ -41,11 +57,39 @@ constexpr bool TMusicScanColumns::*kTagColumnFlags[] = {
 
 }  // namespace
 
+Qt::TextElideMode TResultsDelegate::ElideModeOf(int column) {
+  // The end of a path is the folder that tells copies apart; its start is the
+  // part they usually share.
+  return column == colPath ? Qt::ElideLeft : Qt::ElideMiddle;
+}
+
+int TResultsDelegate::TextRoom(const QStyleOptionViewItem& option) const {
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+  // The margin the style keeps on each side of an item's text.
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  return std::max(0, text.width() - 2 * margin);
+}
+
+QString TResultsDelegate::ShownText(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+  QStyleOptionViewItem opt(option);
+  initStyleOption(&opt, index);
+  return opt.fontMetrics.elidedText(opt.text, ElideModeOf(index.column()), TextRoom(opt));
+}
+
 void TResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
   QStyleOptionViewItem opt(option);
+  initStyleOption(&opt, index);
   opt.state &= ~QStyle::State_HasFocus;
-  QStyledItemDelegate::paint(painter, opt, index);
+  opt.textElideMode = ElideModeOf(index.column());
+  // Cut here, so that what is painted is what ShownText says.
+  opt.text = opt.fontMetrics.elidedText(opt.text, opt.textElideMode, TextRoom(opt));
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 }
 
 TResultsGrid::TResultsGrid(QWidget* parent) : QTableView(parent) {
@@ -59,7 +103,7 @@ TResultsGrid::TResultsGrid(QWidget* parent) : QTableView(parent) {
   setAlternatingRowColors(false);  // shaded by group in the model
   setShowGrid(true);
   setWordWrap(false);
-  // Paths and names keep their beginning and their end.
+  // The delegate cuts each column's texts its own way.
   setTextElideMode(Qt::ElideMiddle);
   setCornerButtonEnabled(false);
   setSortingEnabled(false);  // the engine sorts
@@ -102,13 +146,8 @@ TResultsGrid::TResultsGrid(QWidget* parent) : QTableView(parent) {
 
   connect(head, &QHeaderView::sectionClicked, this, &TResultsGrid::SortByColumn);
   connect(head, &QHeaderView::customContextMenuRequested, this, &TResultsGrid::OnHeaderMenu);
-  connect(head, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-    // The check column keeps its width whatever is dragged.
-    if (column == colCheck && width != kCheckWidth) {
-      horizontalHeader()->resizeSection(colCheck, kCheckWidth);
-    }
-    PlaceSelectAll();
-  });
+  connect(head, &QHeaderView::sectionResized, this,
+          [this](int column, int, int width) { OnSectionResized(column, width); });
   connect(head, &QHeaderView::sectionMoved, this, [this] { PlaceSelectAll(); });
   connect(head, &QHeaderView::geometriesChanged, this, [this] { PlaceSelectAll(); });
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceSelectAll(); });
@@ -116,8 +155,52 @@ TResultsGrid::TResultsGrid(QWidget* parent) : QTableView(parent) {
           [](bool ticked) { ScanEngine().AutoSelect(ticked ? 2 : 1, {}); });
   connect(model_, &TResultsModel::CheckToggled, this, [this] { emit CheckToggled(); });
 
+  LoadUserWidths();
   LoadModeColumns(ScanEngine().CurrentScanMode());
   ApplyLook();
+}
+
+void TResultsGrid::OnSectionResized(int column, int width) {
+  if (column == colCheck) {
+    // The check column keeps its width whatever is dragged.
+    if (width != kCheckWidth) horizontalHeader()->resizeSection(colCheck, kCheckWidth);
+  } else if (!sizing_ && width > 0 && column >= 0 && column < kGridColumnCount) {
+    // Dragged by the user (or fitted with a double click on its edge): kept.
+    user_widths_[static_cast<size_t>(column)] = width;
+    StoreUserWidths();
+    AutoSizeColumns(FHeaderFont);
+  }
+  PlaceSelectAll();
+}
+
+void TResultsGrid::LoadUserWidths() {
+  // "column:width" pairs separated by commas; anything else is skipped.
+  std::istringstream in(AppSettings().GetWindowState(kWidthsKey));
+  std::string pair;
+  while (std::getline(in, pair, ',')) {
+    int column = -1;
+    int width = 0;
+    if (std::sscanf(pair.c_str(), "%d:%d", &column, &width) != 2) continue;
+    if (column <= colCheck || column >= kGridColumnCount || width < 10 || width > 5000) continue;
+    user_widths_[static_cast<size_t>(column)] = width;
+  }
+}
+
+void TResultsGrid::StoreUserWidths() const {
+  std::string text;
+  for (int c = 0; c < kGridColumnCount; ++c) {
+    const int width = user_widths_[static_cast<size_t>(c)];
+    if (width <= 0) continue;
+    if (!text.empty()) text += ',';
+    text += std::to_string(c) + ':' + std::to_string(width);
+  }
+  AppSettings().SetWindowState(kWidthsKey, text);
+}
+
+void TResultsGrid::ResetColumnWidths() {
+  user_widths_.fill(0);
+  StoreUserWidths();
+  AutoSizeColumns(FHeaderFont);
 }
 
 void TResultsGrid::UpdateGrid() {
@@ -126,9 +209,9 @@ void TResultsGrid::UpdateGrid() {
   if (updating_) return;
   updating_ = true;
   try {
-    const int mode = ScanEngine().CurrentScanMode();
-    if (mode != mode_columns_) LoadModeColumns(mode);
+    EnsureModeColumns();
     model_->Reset();
+    MeasureContents();
     ApplyLook();
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to update grid", e);
@@ -161,33 +244,107 @@ void TResultsGrid::UpdateHeaders(const QFont& font) {
   }
 }
 
+void TResultsGrid::MeasureContents() {
+  content_widths_.fill(0);
+  const int rows = model_->rowCount();
+  if (rows == 0) return;
+  ensurePolished();
+  const QFontMetrics metrics(font());
+  const int step = std::max(1, rows / kMeasuredRows);
+  auto measure = [&](int row) {
+    const IFileInfoPtr item = model_->Item(row);
+    if (!item) return;
+    for (int c = colFileName; c < kGridColumnCount; ++c) {
+      if (isColumnHidden(c)) continue;
+      int& widest = content_widths_[static_cast<size_t>(c)];
+      widest = std::max(widest, metrics.horizontalAdvance(TResultsModel::CellText(*item, c)));
+    }
+  };
+  for (int row = 0; row < rows; row += step) measure(row);
+  // The last row too: sorted by group or size, it holds the longest number.
+  if ((rows - 1) % step != 0) measure(rows - 1);
+}
+
 void TResultsGrid::AutoSizeColumns(const QFont& font) {
-  const QFontMetrics metrics(font);
+  // The header's sections are bold in the style sheet.
+  QFont bold(font);
+  bold.setBold(true);
+  const QFontMetrics header_metrics(bold);
+  const QFontMetrics cell_metrics(this->font());
+  // What a cell needs besides its text: the style's margins and the grid line.
+  QStyleOptionViewItem probe;
+  initViewItemOption(&probe);
+  probe.rect = QRect(0, 0, 1000, verticalHeader()->defaultSectionSize());
+  probe.features |= QStyleOptionViewItem::HasDisplay;
+  probe.text = QStringLiteral("x");
+  probe.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  const auto* delegate = static_cast<const TResultsDelegate*>(itemDelegate());
+  // Two pixels more: text widths are rounded, and a text exactly as wide as
+  // its room may still be cut.
+  const int cell_padding = 1000 - delegate->TextRoom(probe) + (showGrid() ? 1 : 0) + 2;
+
   QHeaderView* head = horizontalHeader();
+  const bool was_sizing = sizing_;
+  sizing_ = true;
+  std::array<int, kGridColumnCount> wanted{};
+  std::array<int, kGridColumnCount> least{};
+  int fixed = 0;
   for (int c = kGridColumnCount - 1; c >= 0; --c) {
     if (c == colCheck) {
       head->resizeSection(c, kCheckWidth);
+      if (!isColumnHidden(c)) fixed += kCheckWidth;
       continue;
     }
-    const int header = metrics.horizontalAdvance(TResultsModel::HeaderText(c));
-    const int sample =
-        metrics.horizontalAdvance(QString::fromUtf8(ColumnSampleText(GetAttrByCol(c))));
-    head->resizeSection(c, std::max(header, sample) + 10 + kHeaderPadding);
-  }
-  int fixed = 0;
-  for (int c = 0; c < kGridColumnCount; ++c) {
-    if (isColumnHidden(c) || c == colFileName || c == colPath || c == colSubject) continue;
-    fixed += head->sectionSize(c);
+    const size_t i = static_cast<size_t>(c);
+    least[i] = header_metrics.horizontalAdvance(TResultsModel::HeaderText(c)) + kHeaderPadding;
+    // Without rows the sample text stands for the contents.
+    const int contents =
+        content_widths_[i] > 0
+            ? content_widths_[i]
+            : cell_metrics.horizontalAdvance(QString::fromUtf8(ColumnSampleText(GetAttrByCol(c))));
+    wanted[i] = std::max(least[i], contents + cell_padding);
+    if (user_widths_[i] > 0) {
+      head->resizeSection(c, user_widths_[i]);
+    } else if (!IsSharedColumn(c)) {
+      head->resizeSection(c, std::min(wanted[i], std::max(least[i], kMaxShortColumn)));
+    } else {
+      continue;
+    }
+    if (!isColumnHidden(c)) fixed += head->sectionSize(c);
   }
   // The viewport leaves out a vertical scroll bar already; two pixels keep the
   // last grid line inside.
-  const double free = viewport()->width() - fixed - 2;
+  const int free = std::max(0, viewport()->width() - fixed - 2);
   const int name = isColumnHidden(colFileName) ? colSubject : colFileName;
-  head->resizeSection(name, std::max(head->sectionSize(name), static_cast<int>(free * 0.3)));
-  // The path takes the rest (70 % when the name needed no more than its 30 %),
-  // so that a narrow grid needs no sideways scrolling for the name's sake.
-  head->resizeSection(colPath, std::max(head->sectionSize(colPath),
-                                        static_cast<int>(free) - head->sectionSize(name)));
+  const size_t n = static_cast<size_t>(name);
+  const size_t p = static_cast<size_t>(colPath);
+  const bool size_name = user_widths_[n] == 0 && !isColumnHidden(name);
+  const bool size_path = user_widths_[p] == 0 && !isColumnHidden(colPath);
+  if (size_name && size_path) {
+    // The name whole when it can be; then it keeps at least its share, and the
+    // path takes the rest (and all that is left over when both fit).
+    int name_width = wanted[n];
+    if (wanted[n] + wanted[p] > free) {
+      name_width =
+          std::min(wanted[n], std::max(free - wanted[p], static_cast<int>(free * kNameShare)));
+    }
+    name_width = std::max(name_width, least[n]);
+    head->resizeSection(name, name_width);
+    head->resizeSection(colPath, std::max(least[p], free - name_width));
+  } else if (size_name) {
+    head->resizeSection(name, std::max(least[n], free));
+  } else if (size_path) {
+    head->resizeSection(colPath, std::max(least[p], free));
+  }
+  sizing_ = was_sizing;
+}
+
+void TResultsGrid::EnsureModeColumns() {
+  TScanEngine& engine = ScanEngine();
+  const TMusicScanColumns& columns = engine.ScanSettings().MusicScanSettings.FColumns;
+  bool same = engine.CurrentScanMode() == mode_columns_;
+  for (const auto flag : kTagColumnFlags) same = same && columns.*flag == loaded_columns_.*flag;
+  if (!same) LoadModeColumns(engine.CurrentScanMode());
 }
 
 void TResultsGrid::LoadModeColumns(int scan_mode) {
@@ -195,6 +352,7 @@ void TResultsGrid::LoadModeColumns(int scan_mode) {
   const bool mail = scan_mode == kMailMode;
   const bool music = scan_mode == kMusicMode;
   const TMusicScanColumns shown = ScanEngine().ScanSettings().MusicScanSettings.FColumns;
+  loaded_columns_ = shown;
   setColumnHidden(colFileName, mail);
   setColumnHidden(colModified, mail);
   for (int c = colAlbum; c <= colYear; ++c)
@@ -213,6 +371,14 @@ bool TResultsGrid::ShownMusicColumns(TMusicScanColumns& shown) const {
   for (int c = colAlbum; c <= colYear; ++c)
     shown.*kTagColumnFlags[c - colAlbum] = !isColumnHidden(c);
   return true;
+}
+
+QString TResultsGrid::ShownText(const QModelIndex& index) const {
+  // The option the table gives the delegate when it paints the cell.
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  return static_cast<const TResultsDelegate*>(itemDelegate())->ShownText(option, index);
 }
 
 IFileInfoPtr TResultsGrid::FocusedItem() const {

@@ -95,8 +95,16 @@ QVariant TResultsModel::data(const QModelIndex& index, int role) const {
   const int column = index.column();
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
       return column == colCheck ? QVariant() : QVariant(CellText(*item, column));
+    case Qt::ToolTipRole:
+      if (column == colCheck) return {};
+      // A name or a path cut to its column is shown whole, the two together.
+      if (IsSharedColumn(column)) {
+        // Mails go by their subject.
+        const int name = ScanEngine().CurrentScanMode() == 4 ? colSubject : colFileName;
+        return CellText(*item, name) + "\n" + CellText(*item, colPath);
+      }
+      return CellText(*item, column);
     case Qt::CheckStateRole:
       if (column != colCheck) return {};
       return item->IsChecked() ? Qt::Checked : Qt::Unchecked;

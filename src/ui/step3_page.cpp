@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <string>
 
 #include "engine/scan_engine.h"
 #include "services/app_log.h"
@@ -10,6 +12,7 @@
 #include "ui/file_type_filter.h"
 #include "ui/preview/preview_image.h"
 #include "ui/preview_pane.h"
+#include "ui/results_columns.h"
 #include "ui/results_grid.h"
 #include "ui/results_model.h"
 #include "ui/widgets/eye_toggle.h"
@@ -18,7 +21,14 @@ namespace nrv::ui {
 
 namespace {
 
-constexpr int kPaneWidth = 300;
+// The pane beside the grid: narrow enough to leave the names and paths their
+// room, wide enough for a picture to be made out.
+constexpr int kPaneMinWidth = 200;
+constexpr int kPaneMaxDefault = 280;
+constexpr double kPaneDefaultShare = 0.22;
+// However wide it was dragged, the pane leaves the grid at least this share.
+constexpr double kPaneMaxShare = 0.5;
+constexpr const char* kPaneWidthKey = "PreviewPaneWidth";
 
 bool ScannerPreviews() {
   return ScanEngine().GetSupportedFeatures().Contains(TScannerFeature::sfPreview);
@@ -49,7 +59,6 @@ TStep3Page::TStep3Page(QWidget* parent) : QWidget(parent) {
 
   PreviewSplitter = new QSplitter(Qt::Horizontal, this);
   PreviewSplitter->setObjectName("PreviewSplitter");
-  PreviewSplitter->setChildrenCollapsible(false);
   PreviewSplitter->setHandleWidth(8);
   ResultsGrid = new TResultsGrid(PreviewSplitter);
   pane_ = new TPreviewPane(PreviewSplitter);
@@ -57,7 +66,10 @@ TStep3Page::TStep3Page(QWidget* parent) : QWidget(parent) {
   PreviewSplitter->addWidget(pane_);
   PreviewSplitter->setStretchFactor(0, 1);
   PreviewSplitter->setStretchFactor(1, 0);
-  PreviewSplitter->setSizes({600, kPaneWidth});
+  // Dragging the pane past its smallest width closes it, as the eye does.
+  PreviewSplitter->setCollapsible(0, false);
+  PreviewSplitter->setCollapsible(1, true);
+  connect(PreviewSplitter, &QSplitter::splitterMoved, this, &TStep3Page::OnSplitterMoved);
   column->addWidget(PreviewSplitter, 1);
   ltActionProgress = new QWidget(this);
   ltActionProgress->setObjectName("ltActionProgress");
@@ -80,6 +92,43 @@ TStep3Page::TStep3Page(QWidget* parent) : QWidget(parent) {
   SetPreviewVisible(AppSettings().EnablePreview());
 }
 
+void TStep3Page::OnSplitterMoved() {
+  const QList<int> sizes = PreviewSplitter->sizes();
+  if (sizes.size() < 2 || pane_->isHidden()) return;
+  if (sizes[1] == 0) {
+    AppSettings().SetEnablePreview(false);
+    SetPreviewVisible(false);
+    return;
+  }
+  AppSettings().SetWindowState(kPaneWidthKey, std::to_string(sizes[1]));
+}
+
+int TStep3Page::PaneWidth() const {
+  const int total = PreviewSplitter->width() - PreviewSplitter->handleWidth();
+  int width = 0;
+  try {
+    width = std::stoi(AppSettings().GetWindowState(kPaneWidthKey));
+  } catch (const std::exception&) {
+    width = 0;  // never stored, or not a number: the default
+  }
+  if (width <= 0) {
+    width = std::clamp(static_cast<int>(total * kPaneDefaultShare), kPaneMinWidth, kPaneMaxDefault);
+  }
+  return std::max(kPaneMinWidth, std::min(width, static_cast<int>(total * kPaneMaxShare)));
+}
+
+void TStep3Page::ApplyPaneWidth() {
+  if (pane_->isHidden() || PreviewSplitter->width() <= 0) return;
+  const int pane = PaneWidth();
+  const int total = PreviewSplitter->width() - PreviewSplitter->handleWidth();
+  PreviewSplitter->setSizes({std::max(0, total - pane), pane});
+}
+
+void TStep3Page::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ApplyPaneWidth();
+}
+
 TPreviewImage* TStep3Page::PreviewImage() const {
   return pane_->PreviewImage();
 }
@@ -87,6 +136,14 @@ TPreviewImage* TStep3Page::PreviewImage() const {
 void TStep3Page::SetActive(bool active) {
   active_ = active;
   if (!active) return;
+  // The mode's columns, and the grid refreshed: a window that opened in a mode
+  // shows that mode's columns the first time its results are shown. The
+  // focused row stays where it was.
+  const int row = ResultsGrid->currentIndex().row();
+  UpdateGrid();
+  if (row >= 0 && row < ResultsGrid->model()->rowCount()) {
+    ResultsGrid->setCurrentIndex(ResultsGrid->model()->index(row, colFileName));
+  }
   // Modes without file names to sort into categories (mail) have no filter;
   // modes that show nothing of an item have neither the eye nor the pane.
   const TScannerFeatures features = ScanEngine().GetSupportedFeatures();
@@ -117,6 +174,7 @@ void TStep3Page::SetPreviewVisible(bool visible) {
   pane_->setVisible(visible);
   imgPreview->SetActive(visible);
   if (visible) {
+    ApplyPaneWidth();
     UpdatePreview();
   } else {
     ClearFilePreview();

@@ -52,8 +52,16 @@ class TStep3Page : public QWidget {
   // The user ticked or cleared a row: the window counts the selection again.
   void ChecksEdited();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void OnFilterClicked(int tag);
+  void OnSplitterMoved();
+  // The pane's width: the one the user left it at, or a share of the page,
+  // never more than half of it.
+  int PaneWidth() const;
+  void ApplyPaneWidth();
 
   TResultsGrid* ResultsGrid;
   QSplitter* PreviewSplitter;
