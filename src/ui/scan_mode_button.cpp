@@ -41,6 +41,8 @@ constexpr TModeItem kModeItems[] = {
 };
 
 constexpr int kExtraWidth = 36;
+// The least of the mode's name that stays readable when the header is short.
+constexpr int kLeastNameWidth = 70;
 
 }  // namespace
 
@@ -55,10 +57,14 @@ TScanModeButton::TScanModeButton(QWidget* parent) : QPushButton(parent) {
   setObjectName("btnScanMode");
   setCursor(Qt::PointingHandCursor);
   setFixedHeight(30);
+  // Narrower than its longest name when the header is short of room: the
+  // name is then cut, the button stays whole.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   caption_ = new QLabel(this);
   caption_->setObjectName("txtScanModeCaption");
   name_ = new QLabel(this);
   name_->setObjectName("txtScanModeName");
+  name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   mark_ = new QLabel(QString::fromUtf8("\u25BE"), this);
   mark_->setObjectName("txtScanModeMark");
   for (QLabel* l : {caption_, name_, mark_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -102,7 +108,7 @@ void TScanModeButton::PrepareMenu() {
 
 void TScanModeButton::Refresh() {
   caption_->setText(Tx("Scan Mode") + ":");
-  name_->setText(ModeName());
+  full_name_ = ModeName();
   ensurePolished();
   caption_->ensurePolished();
   name_->ensurePolished();
@@ -112,9 +118,29 @@ void TScanModeButton::Refresh() {
     longest = std::max(longest, name_->fontMetrics().horizontalAdvance(Tx(item.text)));
   }
   mark_->ensurePolished();
-  setFixedWidth(caption_->fontMetrics().horizontalAdvance(caption_->text()) + longest +
-                mark_->fontMetrics().horizontalAdvance(mark_->text()) + kExtraWidth);
-  setAccessibleName(caption_->text() + " " + name_->text());
+  const int frame = caption_->fontMetrics().horizontalAdvance(caption_->text()) +
+                    mark_->fontMetrics().horizontalAdvance(mark_->text()) + kExtraWidth;
+  preferred_width_ = frame + longest;
+  setMinimumWidth(frame + kLeastNameWidth);
+  setMaximumWidth(preferred_width_);
+  updateGeometry();
+  ShowName();
+  setAccessibleName(caption_->text() + " " + full_name_);
+  setToolTip(full_name_);
+}
+
+QSize TScanModeButton::sizeHint() const {
+  return {preferred_width_, 30};
+}
+
+void TScanModeButton::ShowName() {
+  name_->setText(
+      name_->fontMetrics().elidedText(full_name_, Qt::ElideRight, std::max(1, name_->width())));
+}
+
+void TScanModeButton::resizeEvent(QResizeEvent* event) {
+  QPushButton::resizeEvent(event);
+  ShowName();
 }
 
 void TScanModeButton::OpenMenu() {

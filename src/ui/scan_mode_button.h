@@ -27,16 +27,24 @@ class TScanModeButton : public QPushButton {
   void Refresh();
   QString ModeName() const;
 
+  // As wide as the caption and the longest offered name.
+  QSize sizeHint() const override;
+
  protected:
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void OpenMenu();
+  // The mode's name, cut to the room the button leaves it.
+  void ShowName();
 
   QLabel* caption_;
   QLabel* name_;
   QLabel* mark_;
   QMenu* pmScanMode;
+  QString full_name_;
+  int preferred_width_ = 0;
 };
 
 }  // namespace nrv::ui

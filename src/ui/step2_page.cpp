@@ -53,6 +53,10 @@ TStep2Page::TStep2Page(QWidget* parent) : QWidget(parent) {
 
   lbPleaseReturn = MakeLabel(this, "lbPleaseReturn");
   lbToStartScan = MakeLabel(this, "lbToStartScan");
+  // The notice's font follows the page's width, so its text must not hold the
+  // page (and the window) at the width of its first, largest font.
+  lbPleaseReturn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  lbToStartScan->setWordWrap(true);
 
   ltProgress = new QWidget(this);
   ltProgress->setObjectName("ltProgress");
@@ -93,7 +97,7 @@ TStep2Page::TStep2Page(QWidget* parent) : QWidget(parent) {
   ltScanStats->setObjectName("ltScanStats");
   auto* stats = new QHBoxLayout(ltScanStats);
   stats->setContentsMargins(0, 0, 0, 0);
-  stats->setSpacing(48);
+  stats->setSpacing(24);
   stats->addStretch();
   stats->addWidget(
       MakeFigure(txtFilesScanned, lbFilesScannedCaption, "txtFilesScanned", "lbFilesScanned"));
@@ -171,7 +175,7 @@ QWidget* TStep2Page::MakeFigure(QLabel*& value, QLabel*& caption, const char* va
   caption = MakeLabel(block, caption_name);
   caption->setProperty("caption", true);
   col->addWidget(caption);
-  block->setMinimumWidth(190);
+  block->setMinimumWidth(160);
   return block;
 }
 

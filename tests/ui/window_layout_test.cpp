@@ -206,8 +206,10 @@ TEST_F(WindowLayoutTest, EveryStepFitsASmallScreen) {
   ScanAndResolve(LongTree(), client);
   EXPECT_LE(form_->minimumSize().width(), 960);
   EXPECT_LE(form_->minimumSize().height(), 540);
-  EXPECT_LE(form_->minimumSizeHint().width(), client.width());
-  EXPECT_LE(form_->minimumSizeHint().height(), client.height());
+  // The layouts ask for no more than that on every step (the pages of a stack
+  // all count, whichever shows).
+  EXPECT_LE(form_->minimumSizeHint().width(), form_->minimumSize().width());
+  EXPECT_LE(form_->minimumSizeHint().height(), form_->minimumSize().height());
   ASSERT_EQ(form_->size(), client);
 
   const QRect window = form_->rect();
