@@ -14,6 +14,7 @@
 
 #include "engine/export_data.h"
 #include "engine/saved_scans.h"
+#include "engine/scan_data_file.h"
 #include "engine/scan_engine.h"
 #include "services/app_settings.h"
 #include "ui/bottom_band.h"
@@ -142,6 +143,32 @@ TEST_F(SavedScansWindowTest, ASavedScanReopensAndABrokenFileIsReportedNotScanned
     EXPECT_NE(body.find("The selected file is damaged"), std::string::npos) << body;
     EXPECT_TRUE(Found().empty());
   }
+}
+
+// A saved scan whose mode refuses its settings (mail, comparing no property)
+// starts nothing, and the window says why rather than doing nothing.
+TEST_F(SavedScansWindowTest, ASavedScanWhoseScanCannotStartSaysWhy) {
+  ScanTree();
+  const std::vector<IFileInfoPtr> files = ScanEngine().GetFiles();
+  TScanSettings limits = AppSettings().ScanSettings();
+  limits.FEmailScanInfo.FFrom = limits.FEmailScanInfo.FSubject = limits.FEmailScanInfo.FContent =
+      false;
+  AppSettings().SetScanSettings(limits);
+  AppSettings().SetScanMode(4);
+  std::string block;
+  ASSERT_TRUE(AppSettings().SaveToStream(block));
+  const std::string file = out_ / "mail.scandata";
+  WriteScanDataFile(file, block, files);
+
+  std::string body;
+  ExpectMessage(&body);
+  EXPECT_FALSE(Imported([&] { Commands()->ImportSavedScanFile(file); }));
+  EXPECT_NE(body.find("The imported scan cannot start."), std::string::npos) << body;
+  EXPECT_NE(body.find("Select at least one mail property to compare in the settings."),
+            std::string::npos)
+      << body;
+  EXPECT_TRUE(Found().empty());
+  EXPECT_EQ(form_->CurrentStep(), 1);
 }
 
 TEST_F(SavedScansWindowTest, AnExcelListBecomesTheIncludeFoldersAndItsFilesAreScanned) {
