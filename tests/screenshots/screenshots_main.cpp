@@ -31,6 +31,7 @@
 
 #include <QToolButton>
 #include "app/startup.h"
+#include "engine/saved_scans.h"
 #include "engine/scan_engine.h"
 #include "platform/desktop_services.h"
 #include "services/app_settings.h"
@@ -512,6 +513,14 @@ int main(int argc, char** argv) {
           Translate("Music files cannot be read: the module that decodes them could not be "
                     "loaded.") +
               "\nmodule norvalis_audio could not be loaded: libnorvalis_audio.so not found",
+          {"OK"}, 1);
+    });
+    ShotOfDialog(form, "9-dialog-import-refused", [] {
+      return TAppDialog::ShowMsgDialog(
+          TMsgDlgType::mtError,
+          ImportOutcomeMessage(
+              TImportOutcome::ioRefused,
+              Translate("Select at least one mail property to compare in the settings.")),
           {"OK"}, 1);
     });
     ShotOfDialog(form, "9-dialog-error", [] {
