@@ -35,7 +35,7 @@ constexpr int kMeasuredRows = 1000;
 constexpr int kMaxShortColumn = 220;
 // The name's share of the room the short columns leave when the name and the
 // path cannot both be shown whole.
-constexpr double kNameShare = 0.5;
+constexpr double kNameShare = 0.6;
 constexpr const char* kWidthsKey = "ResultColumns";
 constexpr int kMusicMode = 3;
 constexpr int kMailMode = 4;
@@ -246,6 +246,7 @@ void TResultsGrid::UpdateHeaders(const QFont& font) {
 
 void TResultsGrid::MeasureContents() {
   content_widths_.fill(0);
+  path_tail_width_ = 0;
   const int rows = model_->rowCount();
   if (rows == 0) return;
   ensurePolished();
@@ -257,7 +258,13 @@ void TResultsGrid::MeasureContents() {
     for (int c = colFileName; c < kGridColumnCount; ++c) {
       if (isColumnHidden(c)) continue;
       int& widest = content_widths_[static_cast<size_t>(c)];
-      widest = std::max(widest, metrics.horizontalAdvance(TResultsModel::CellText(*item, c)));
+      const QString text = TResultsModel::CellText(*item, c);
+      widest = std::max(widest, metrics.horizontalAdvance(text));
+      // The path's last folder, as the path cut at its start shows it.
+      if (c == colPath) {
+        path_tail_width_ = std::max(
+            path_tail_width_, metrics.horizontalAdvance(QChar(0x2026) + text.section('/', -2)));
+      }
     }
   };
   for (int row = 0; row < rows; row += step) measure(row);
@@ -327,6 +334,9 @@ void TResultsGrid::AutoSizeColumns(const QFont& font) {
     if (wanted[n] + wanted[p] > free) {
       name_width =
           std::min(wanted[n], std::max(free - wanted[p], static_cast<int>(free * kNameShare)));
+      // The path keeps room for its last folder, up to half the room.
+      const int tail = std::min(path_tail_width_ + cell_padding, free / 2);
+      name_width = std::min(name_width, free - tail);
     }
     name_width = std::max(name_width, least[n]);
     head->resizeSection(name, name_width);

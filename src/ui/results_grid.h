@@ -95,6 +95,8 @@ class TResultsGrid : public QTableView {
   // While set, width changes are the grid's own, not the user's.
   bool sizing_ = false;
   std::array<int, kGridColumnCount> content_widths_{};
+  // The widest last folder of the measured paths, with the ellipsis before it.
+  int path_tail_width_ = 0;
   std::array<int, kGridColumnCount> user_widths_{};
 };
 

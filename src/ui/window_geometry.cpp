@@ -8,20 +8,15 @@ namespace nrv::ui {
 namespace {
 
 // A window that opens for the first time: roomy on a large screen, and on a
-// small one most of it, so that the results can be read without first
+// small one all of it, so that the results can be read without first
 // enlarging the window.
 constexpr QSize kDefaultSize{1280, 800};
-constexpr double kDefaultShare = 0.9;
 
 }  // namespace
 
 QSize OpeningWindowSize(const QSize& stored, const QRect& available, const QSize& minimum) {
   const QSize room = (available.size() - kFrameAllowance).expandedTo(QSize(1, 1));
-  QSize size = stored;
-  if (!size.isValid() || size.isEmpty()) {
-    size = kDefaultSize.boundedTo(QSize(static_cast<int>(available.width() * kDefaultShare),
-                                        static_cast<int>(available.height() * kDefaultShare)));
-  }
+  const QSize size = stored.isValid() && !stored.isEmpty() ? stored : kDefaultSize;
   return size.boundedTo(room).expandedTo(minimum);
 }
 

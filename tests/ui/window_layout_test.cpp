@@ -245,6 +245,12 @@ TEST_F(WindowLayoutTest, EveryStepFitsASmallScreen) {
       EXPECT_TRUE(inside(w)) << "step " << c.step << ": " << w->objectName().toStdString();
     }
   }
+  // Even here each path shows its last folder whole.
+  for (int row = 0; row < Grid()->Model()->rowCount(); ++row) {
+    const QString path = Cell(row, colPath);
+    const QString shown = Grid()->ShownText(Grid()->Model()->index(row, colPath));
+    EXPECT_TRUE(shown.endsWith(path.section('/', -2))) << shown.toStdString();
+  }
   // The status line never runs under the start button.
   form_->SetCurrentStep(1);
   QLabel* status = band->StatusLabel();
@@ -261,7 +267,8 @@ TEST_F(WindowLayoutTest, TheWindowOpensWithinTheScreenAtTheSizeItWasLeft) {
   const TCase cases[] = {
       // First run: a default suited to the screen.
       {{}, {0, 0, 1920, 1080}, {1280, 800}},
-      {{}, {0, 0, 960, 540}, {864, 486}},
+      {{}, {0, 0, 1366, 728}, {1280, 680}},
+      {{}, {0, 0, 960, 540}, {944, 492}},
       // The size it was left at, within the screen less the frame.
       {{1000, 700}, {0, 0, 1920, 1080}, {1000, 700}},
       {{1900, 1060}, {0, 0, 1366, 728}, {1350, 680}},
