@@ -55,8 +55,9 @@ struct TnrvMainForm::TGuard {
 namespace {
 
 // Small enough for a 1366 x 768 screen at 125 % or a 1920 x 1080 screen at
-// 200 % (960 x 540 logical, less a panel and the title bar).
-constexpr int kMinWidth = 760;
+// 200 % (960 x 540 logical, less a panel and the title bar); wide enough for
+// the header of step 2 in German, the longest of the header rows.
+constexpr int kMinWidth = 840;
 constexpr int kMinHeight = 440;
 constexpr const char* kWindowSizeKey = "WindowSize";
 

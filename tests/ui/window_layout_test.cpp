@@ -17,6 +17,7 @@
 
 #include "engine/scan_engine.h"
 #include "services/app_settings.h"
+#include "services/language_controller.h"
 #include "ui/bottom_band.h"
 #include "ui/header_band.h"
 #include "ui/main_form.h"
@@ -237,12 +238,20 @@ TEST_F(WindowLayoutTest, EveryStepFitsASmallScreen) {
         band->findChild<QWidget*>("btnProcess"), band->findChild<QWidget*>("btnTrash"), Grid(),
         form_->Step3Page()->PreviewToggle()}},
   };
-  for (const TStepCase& c : cases) {
-    form_->SetCurrentStep(c.step);
+  // German texts run longest.
+  for (const char* language : {"de", "en"}) {
+    LanguageController().SetCurrentLanguage(language);
     QCoreApplication::processEvents();
-    for (QWidget* w : c.buttons) {
-      ASSERT_NE(w, nullptr);
-      EXPECT_TRUE(inside(w)) << "step " << c.step << ": " << w->objectName().toStdString();
+    for (const TStepCase& c : cases) {
+      form_->SetCurrentStep(c.step);
+      QCoreApplication::processEvents();
+      for (QWidget* w : c.buttons) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(inside(w)) << language << " step " << c.step << ": "
+                               << w->objectName().toStdString();
+      }
+      EXPECT_LE(form_->minimumSizeHint().width(), form_->minimumSize().width())
+          << language << " step " << c.step;
     }
   }
   // Even here each path shows its last folder whole.
@@ -292,8 +301,11 @@ TEST_F(WindowLayoutTest, TheWindowOpensWithinTheScreenAtTheSizeItWasLeft) {
   // The real window: its stored size, on the screen it opens on.
   AppSettings().SetWindowState("WindowSize", "800x500");
   form_ = std::make_unique<TnrvMainForm>();
-  EXPECT_EQ(form_->size(), QSize(800, 500).boundedTo(form_->screen()->availableGeometry().size() -
-                                                     kFrameAllowance));
+  // (The test screen is small: never below the window's minimum either.)
+  EXPECT_EQ(form_->size(),
+            QSize(800, 500)
+                .boundedTo(form_->screen()->availableGeometry().size() - kFrameAllowance)
+                .expandedTo(form_->minimumSize()));
   EXPECT_TRUE(form_->screen()->availableGeometry().contains(form_->pos()));
 }
 
