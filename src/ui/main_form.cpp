@@ -138,7 +138,8 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
   connect(pmHelp, &QMenu::aboutToShow, this, &TnrvMainForm::PreparePmHelp);
   connect(pmHelp->miUndoLastAction, &QAction::triggered, commands_, &TResultCommands::UndoCommand);
   connect(pmHelp->miHelpSettings, &QAction::triggered, this, [this] {
-    RunDimmed([] { ShowSettings(); });
+    // Dimmed while open, as every modal window (the application sees to it).
+    ShowSettings();
     ScanEngine().UpdateScanSettings(step1_->ScanSettings());
   });
   connect(pmHelp->miAppUpdate, &QAction::triggered, this, [] { CheckForUpdates(true); });
@@ -727,7 +728,7 @@ void TnrvMainForm::closeEvent(QCloseEvent* event) {
   if (!isMaximized() && !isFullScreen()) {
     AppSettings().SetWindowState(kWindowSizeKey, WindowSizeText(size()));
   }
-  AppSettings().SaveSettings();
+  if (!AppSettings().SaveSettings()) ReportSettingsNotSaved();
   const int answer = TAppDialog::ShowMsgDialog(TMsgDlgType::mtConfirmation,
                                                "Are you sure you want to close the application?",
                                                {"Yes", "No"}, 2);
@@ -738,6 +739,19 @@ void TnrvMainForm::closeEvent(QCloseEvent* event) {
   close_confirmed_ = true;
   StopScanAndWait();
   event->accept();
+}
+
+void TnrvMainForm::ReportSettingsNotSaved() {
+  // Every change made since the program started would be lost without a word.
+  const TAppSettings& settings = AppSettings();
+  const std::string text = Tx("File:").toStdString() + " " + settings.SettingsFileName() + "\n" +
+                           Tx("Reason:").toStdString() + " " + settings.SaveProblem() + "\n\n" +
+                           Tx("The changes to the settings made since the program started "
+                              "will be lost when it closes.")
+                               .toStdString();
+  TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
+  TAppDialog::ShowDialogEx(TMsgDlgType::mtError, "The settings could not be saved", text, {"OK"}, 1,
+                           "", state);
 }
 
 void TnrvMainForm::StopScanAndWait() {

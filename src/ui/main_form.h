@@ -109,6 +109,8 @@ class TnrvMainForm : public QMainWindow {
   void ShowHintFor(QWidget* control);
   void HideHint();
   void StopScanAndWait();
+  // Tells the user that the settings file could not be written, where and why.
+  void ReportSettingsNotSaved();
   // Opens within the screen's available area, at the size it was left at.
   void PlaceOnScreen();
   // Moved and, if need be, shrunk into the screen once its frame is known.

@@ -143,14 +143,28 @@ QString ShortPath(const QString& path) {
   return path.left(half) + QChar(0x2026) + path.right(half);
 }
 
+// What an action did to a number of items, in the singular and the plural.
+struct TCountWording {
+  const char* one;
+  const char* many;
+};
+
+QString Counted(const TCountWording& wording, int64_t count) {
+  return TxCount(count, wording.one, wording.many);
+}
+
 // The journal's name of an action, as the undo question describes it.
-const char* JournalActionText(const std::string& kind) {
-  if (kind == "delete") return "Delete %d item(s) permanently.";
-  if (kind == "trash") return "Move %d item(s) to Recycle Bin.";
-  if (kind == "move") return "Move %d item(s) to the specified folder.";
-  if (kind == "link") return "Replace %d item(s) with symbolic links.";
-  if (kind == "rename") return "Rename %d item(s).";
-  return "Unknown action: %d item(s).";
+TCountWording JournalActionText(const std::string& kind) {
+  if (kind == "delete") return {"Delete %d item permanently.", "Delete %d items permanently."};
+  if (kind == "trash") return {"Move %d item to the trash.", "Move %d items to the trash."};
+  if (kind == "move") {
+    return {"Move %d item to the specified folder.", "Move %d items to the specified folder."};
+  }
+  if (kind == "link") {
+    return {"Replace %d item with a symbolic link.", "Replace %d items with symbolic links."};
+  }
+  if (kind == "rename") return {"Rename %d item.", "Rename %d items."};
+  return {"Unknown action: %d item.", "Unknown action: %d items."};
 }
 
 int Ask(TMsgDlgType type, const std::string& header, const QString& text,
@@ -442,9 +456,12 @@ bool TResultCommands::ConfirmUnsafeDelete() {
           ? FillCounts(Tx("ALL items in group #%d are either selected for deletion or have "
                           "already been deleted."),
                        {first})
-          : FillCounts(Tx("ALL items in group #%d (and in %d group(s) more) are either selected "
-                          "for deletion or have already been deleted."),
-                       {first, total - 1});
+          : TxCount(total - 1,
+                    "ALL items in group #%d (and in %d more group) are either selected for "
+                    "deletion or have already been deleted.",
+                    "ALL items in group #%d (and in %d more groups) are either selected for "
+                    "deletion or have already been deleted.",
+                    {first, total - 1});
   text += "\n\n" +
           Tx("At least ONE item in each group should remain unselected as it is considered to "
              "be the \"original\" item.") +
@@ -472,15 +489,8 @@ void TResultCommands::DeleteCommand() {
       return;
     }
     if (!ConfirmUnsafeDelete()) return;
-    form_->Fade(true);
-    TConfirmDeleteResult answer = TConfirmDeleteResult::cdrCancel;
-    try {
-      answer = TfmDeleteSelected::ConfirmDelete(form_);
-    } catch (...) {
-      form_->Fade(false);
-      throw;
-    }
-    form_->Fade(false);
+    // Dimmed while it is open, as every modal window (the application sees to it).
+    const TConfirmDeleteResult answer = TfmDeleteSelected::ConfirmDelete(form_);
     if (answer == TConfirmDeleteResult::cdrCancel) return;
     const bool permanently = answer == TConfirmDeleteResult::cdrDelete;
     RunWithReport(TReport::rpDelete,
@@ -510,9 +520,12 @@ bool TResultCommands::ConfirmLink() {
           ? FillCounts(Tx("ALL items in group #%d are either selected for replacement or have "
                           "been deleted."),
                        {first})
-          : FillCounts(Tx("ALL items in group #%d (and in %d group(s) more) are either selected "
-                          "for replacement or have been deleted."),
-                       {first, total - 1});
+          : TxCount(total - 1,
+                    "ALL items in group #%d (and in %d more group) are either selected for "
+                    "replacement or have been deleted.",
+                    "ALL items in group #%d (and in %d more groups) are either selected for "
+                    "replacement or have been deleted.",
+                    {first, total - 1});
   text += "\n\n" +
           Tx("At least ONE item in each group should remain unselected as it is considered to "
              "be the \"original\" item.") +
@@ -595,24 +608,25 @@ QString TResultCommands::UndoDescription(const TActionInfo& entry) {
   using A = TResolveAction;
   switch (entry.ResolveAction) {
     case A::raDeletePermanently:
-      return FillCounts(Tx("Delete %d item(s) permanently."), {n});
+      return Counted(JournalActionText("delete"), n);
     case A::raMoveToTrash:
-      return FillCounts(Tx("Move %d item(s) to Recycle Bin."), {n});
+      return Counted(JournalActionText("trash"), n);
     case A::raRemoveResolved:
-      return FillCounts(Tx("Remove %d resolved item(s) from results."), {n});
+      return TxCount(n, "Remove %d resolved item from results.",
+                     "Remove %d resolved items from results.");
     case A::raClearResults:
       return Tx("Clear results.");
     case A::raMoveToFolder:
-      return FillCounts(Tx("Move %d item(s) to the specified folder."), {n});
+      return Counted(JournalActionText("move"), n);
     case A::raReplaceWithLink:
-      return FillCounts(Tx("Replace %d item(s) with symbolic links."), {n});
+      return Counted(JournalActionText("link"), n);
     case A::raRename:
-      return FillCounts(Tx("Rename %d item(s)."), {n});
+      return Counted(JournalActionText("rename"), n);
     case A::raRemoveByFileType:
     case A::raRemoveByFolder:
-      return FillCounts(Tx("Remove %d item(s) from results."), {n});
+      return TxCount(n, "Remove %d item from results.", "Remove %d items from results.");
   }
-  return FillCounts(Tx("Unknown action: %d item(s)."), {n});
+  return Counted(JournalActionText(""), n);
 }
 
 void TResultCommands::UndoCommand() {
@@ -653,7 +667,7 @@ void TResultCommands::UndoFromJournal() {
   const QString when = QDateTime::fromSecsSinceEpoch(last->started)
                            .toString(QLocale().dateTimeFormat(QLocale::ShortFormat));
   const QString text = Tx("You are about to undo the following action:") + "\n\n - " +
-                       FillCounts(Tx(JournalActionText(last->kind)), {last->done_steps}) + " (" +
+                       Counted(JournalActionText(last->kind), last->done_steps) + " (" +
                        when + ")\n\n" + Tx("Do you want to proceed?");
   TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
   if (Ask(TMsgDlgType::mtConfirmation, "", text, {"Continue", "Cancel"}, 1, "", state) != 1) return;

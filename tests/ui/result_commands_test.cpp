@@ -344,7 +344,7 @@ TEST_F(ResultCommandsTest, TrashThenUndoBringsEveryFileBack) {
   TSaid said;
   Answer({Press(1, &said)});
   Click("btnUndo");
-  EXPECT_NE(said.body.find(" - Move 2 item(s) to Recycle Bin."), std::string::npos) << said.body;
+  EXPECT_NE(said.body.find(" - Move 2 items to the trash."), std::string::npos) << said.body;
   for (const char* f : {"copy/photo.jpg", "copy/notes.txt"}) {
     EXPECT_TRUE(Exists(dir_ / f)) << f;
     EXPECT_EQ(TrashInfosFor(dir_ / f), 0) << f;
@@ -396,7 +396,7 @@ TEST_F(ResultCommandsTest, DeletePermanentlyLeavesNothingInTheTrash) {
   EXPECT_EQ(TrashInfosFor(dir_ / "copy/photo.jpg"), 0);
   ASSERT_EQ(ScanEngine().GetUndoStack().size(), 1u);
   EXPECT_EQ(TResultCommands::UndoDescription(ScanEngine().GetUndoStack().back()).toStdString(),
-            "Delete 1 item(s) permanently.");
+            "Delete 1 item permanently.");
 }
 
 TEST_F(ResultCommandsTest, CancellingTheDeleteDialogChangesNothing) {
@@ -452,7 +452,7 @@ TEST_F(ResultCommandsTest, UnsafeSelectionWarnsAndItsBoxSwitchesProtectionOffEve
   ScanEngine().AutoSelect(2);
   Answer({Press(2, &said, true)});
   Click("btnTrash");
-  EXPECT_EQ(said.body.rfind("ALL items in group #1 (and in 2 group(s) more) are either", 0), 0u)
+  EXPECT_EQ(said.body.rfind("ALL items in group #1 (and in 2 more groups) are either", 0), 0u)
       << said.body;
   EXPECT_TRUE(AppSettings().DisableSafetyLock());
   EXPECT_EQ(Ticked().size(), 7u);
@@ -581,7 +581,7 @@ TEST_F(ResultCommandsTest, MoveWithAndWithoutFolderStructureAndItsUndo) {
     TSaid said;
     Answer({Press(1, &said)});
     Click("btnUndo");
-    EXPECT_NE(said.body.find(" - Move 1 item(s) to the specified folder."), std::string::npos);
+    EXPECT_NE(said.body.find(" - Move 1 item to the specified folder."), std::string::npos);
     EXPECT_TRUE(Exists(dir_ / "copy/photo.jpg"));
     EXPECT_FALSE(Exists(moved));
   }
@@ -638,21 +638,30 @@ TEST_F(ResultCommandsTest, UndoOfClearResultsNamesItWithoutACount) {
 
 TEST_F(ResultCommandsTest, UndoDescriptionsByKindOfAction) {
   using A = TResolveAction;
-  const std::pair<A, const char*> cases[] = {
-      {A::raDeletePermanently, "Delete 3 item(s) permanently."},
-      {A::raMoveToTrash, "Move 3 item(s) to Recycle Bin."},
-      {A::raRemoveResolved, "Remove 3 resolved item(s) from results."},
-      {A::raClearResults, "Clear results."},
-      {A::raMoveToFolder, "Move 3 item(s) to the specified folder."},
-      {A::raReplaceWithLink, "Replace 3 item(s) with symbolic links."},
-      {A::raRename, "Rename 3 item(s)."},
-      {A::raRemoveByFileType, "Remove 3 item(s) from results."},
-      {A::raRemoveByFolder, "Remove 3 item(s) from results."},
-      {static_cast<A>(42), "Unknown action: 3 item(s)."},
+  struct TCase {
+    A kind;
+    size_t count;
+    const char* text;
   };
-  for (const auto& [kind, text] : cases) {
-    TActionInfo entry{kind, std::vector<IFileInfoPtr>(3)};
-    EXPECT_EQ(TResultCommands::UndoDescription(entry).toStdString(), text);
+  const TCase cases[] = {
+      {A::raDeletePermanently, 3, "Delete 3 items permanently."},
+      {A::raDeletePermanently, 1, "Delete 1 item permanently."},
+      {A::raMoveToTrash, 14, "Move 14 items to the trash."},
+      {A::raMoveToTrash, 1, "Move 1 item to the trash."},
+      {A::raRemoveResolved, 3, "Remove 3 resolved items from results."},
+      {A::raClearResults, 3, "Clear results."},
+      {A::raMoveToFolder, 3, "Move 3 items to the specified folder."},
+      {A::raReplaceWithLink, 3, "Replace 3 items with symbolic links."},
+      {A::raReplaceWithLink, 1, "Replace 1 item with a symbolic link."},
+      {A::raRename, 3, "Rename 3 items."},
+      {A::raRename, 1, "Rename 1 item."},
+      {A::raRemoveByFileType, 3, "Remove 3 items from results."},
+      {A::raRemoveByFolder, 1, "Remove 1 item from results."},
+      {static_cast<A>(42), 3, "Unknown action: 3 items."},
+  };
+  for (const TCase& c : cases) {
+    TActionInfo entry{c.kind, std::vector<IFileInfoPtr>(c.count)};
+    EXPECT_EQ(TResultCommands::UndoDescription(entry).toStdString(), c.text);
   }
 }
 
