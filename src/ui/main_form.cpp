@@ -41,6 +41,7 @@
 #include "ui/widgets/balloon_hint.h"
 #include "ui/widgets/fade_rect.h"
 #include "ui/widgets/folder_area.h"
+#include "ui/widgets/outcome_notice.h"
 #include "ui/widgets/round_button.h"
 #include "ui/window_geometry.h"
 
@@ -95,8 +96,10 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
     tcMain->addWidget(tab);
   }
   bottom_ = new TBottomBand(central);
+  notice_ = new TOutcomeNotice(central);
   column->addWidget(header_);
   column->addWidget(tcMain, 1);
+  column->addWidget(notice_);
   column->addWidget(bottom_);
   setCentralWidget(central);
   header_->Step1Controls()->layout()->addWidget(step1_->ScanModeButton());
@@ -263,8 +266,9 @@ void TnrvMainForm::OnChangeScanMode() {
     step1_->ApplyScanMode();
     step1_->LoadModeSettings();
     if (FPrevScanMode == settings.ScanMode()) return;
-    // The results on show belong to another mode.
-    engine.ClearResults();
+    // The results on show belong to another mode: they go with their undo
+    // history, so that no undo brings them back under this mode's columns.
+    engine.DiscardResults();
     FWasScanPerformed = false;
     // The results grid ends the preview of the other mode's item once it exists.
   } catch (const std::exception& e) {
@@ -321,7 +325,8 @@ void TnrvMainForm::SaveModeSettings() {
 
 bool TnrvMainForm::IsResultEmpty() const {
   TScanEngine& engine = ScanEngine();
-  return engine.GetFiles().empty() || engine.GetProgress().DuplicateFiles == 0;
+  // The file-type filter may hide every row: the results are not empty for that.
+  return !engine.HasResults() || engine.GetProgress().DuplicateFiles == 0;
 }
 
 void TnrvMainForm::SetCurrentStep(int step) {
@@ -329,6 +334,8 @@ void TnrvMainForm::SetCurrentStep(int step) {
     TScanEngine& engine = ScanEngine();
     // Leaving step 3 ends the live preview; it comes back with the step.
     if (FCurrentStep == 3 && step != 3) step3_->ClearFilePreview();
+    // What the last action did is said about the results of step 3 only.
+    if (step != 3) notice_->Clear();
     FCurrentStep = step;
     step3_->SetActive(step == 3);
     header_->SetCurrentStep(step);

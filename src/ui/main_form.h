@@ -18,6 +18,7 @@ namespace nrv::ui {
 
 class TBalloonHint;
 class TBottomBand;
+class TOutcomeNotice;
 class TFadeRect;
 class THeaderBand;
 class TOptionsMenu;
@@ -61,6 +62,7 @@ class TnrvMainForm : public QMainWindow {
   void ShowProgress(const TScanProgressInfo& progress);
 
   TBottomBand* BottomBand() const { return bottom_; }
+  TOutcomeNotice* OutcomeNotice() const { return notice_; }
   THeaderBand* HeaderBand() const { return header_; }
   TStep1Page* Step1Page() const { return step1_; }
   TStep2Page* Step2Page() const { return step2_; }
@@ -109,12 +111,12 @@ class TnrvMainForm : public QMainWindow {
   void ShowHintFor(QWidget* control);
   void HideHint();
   void StopScanAndWait();
-  // Tells the user that the settings file could not be written, where and why.
-  void ReportSettingsNotSaved();
   // Opens within the screen's available area, at the size it was left at.
   void PlaceOnScreen();
   // Moved and, if need be, shrunk into the screen once its frame is known.
   void FitIntoScreen();
+  // Tells the user that the settings file could not be written, where and why.
+  void ReportSettingsNotSaved();
   // Shows a modal window with this window dimmed, undimmed also when it fails.
   void RunDimmed(const std::function<void()>& show);
 
@@ -134,6 +136,7 @@ class TnrvMainForm : public QMainWindow {
   TStep2Page* step2_;
   TStep3Page* step3_;
   TBottomBand* bottom_;
+  TOutcomeNotice* notice_;
   TFadeRect* FadeRect;
   TOptionsMenu* pmHelp;
   TBalloonHint* balloon_;

@@ -21,6 +21,7 @@
 #include "scanners/file_steps.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
+#include "ui/action_outcome_text.h"
 #include "ui/bottom_band.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/dialogs/delete_selected_dialog.h"
@@ -36,6 +37,7 @@
 #include "ui/step2_page.h"
 #include "ui/step3_page.h"
 #include "ui/ui_text.h"
+#include "ui/widgets/outcome_notice.h"
 
 namespace nrv::ui {
 
@@ -391,9 +393,19 @@ void TResultCommands::RunWithReport(TReport kind, const TActionCall& call) {
   const bool preview = AppSettings().EnablePreview();
   SetBusy(true);
   form_->SetPreviewVisible(false);
+  form_->OutcomeNotice()->Clear();
+  // A retry takes the files left the time before: what was done adds up, what
+  // failed is what the last try left.
+  TActionOutcome total;
   try {
     for (;;) {
       RunAction(call);
+      const TActionOutcome& last = ScanEngine().GetLastActionOutcome();
+      total.Action = last.Action;
+      total.Undo = last.Undo;
+      total.Done += last.Done;
+      total.Bytes += last.Bytes;
+      total.Failed = last.Failed;
       form_->UpdateSelectionStatus();
       if (FLastProgress.Failed == 0) break;
       if (!ShowFailureReport(kind) || kind == TReport::rpUndo) break;
@@ -403,8 +415,15 @@ void TResultCommands::RunWithReport(TReport kind, const TActionCall& call) {
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to run the action", e);
   }
+  ShowOutcome(total);
   form_->SetPreviewVisible(preview);
   SetBusy(false);
+}
+
+void TResultCommands::ShowOutcome(const TActionOutcome& outcome) {
+  const bool messages =
+      !ScanEngine().GetSupportedFeatures().Contains(TScannerFeature::sfLocalFileSystem);
+  form_->OutcomeNotice()->ShowOutcome(ActionOutcomeText(outcome, messages), outcome.Failed > 0);
 }
 
 QString TResultCommands::FailureReportText(TReport kind,
@@ -452,16 +471,15 @@ bool TResultCommands::ConfirmUnsafeDelete() {
   int32_t total = 0;
   if (ScanEngine().CheckSafeGroupSelection(first, total)) return true;
   QString text =
-      total == 1
-          ? FillCounts(Tx("ALL items in group #%d are either selected for deletion or have "
-                          "already been deleted."),
-                       {first})
-          : TxCount(total - 1,
-                    "ALL items in group #%d (and in %d more group) are either selected for "
-                    "deletion or have already been deleted.",
-                    "ALL items in group #%d (and in %d more groups) are either selected for "
-                    "deletion or have already been deleted.",
-                    {first, total - 1});
+      total == 1 ? FillCounts(Tx("ALL items in group #%d are either selected for deletion or have "
+                                 "already been deleted."),
+                              {first})
+                 : TxCount(total - 1,
+                           "ALL items in group #%d (and in %d more group) are either selected for "
+                           "deletion or have already been deleted.",
+                           "ALL items in group #%d (and in %d more groups) are either selected for "
+                           "deletion or have already been deleted.",
+                           {first, total - 1});
   text += "\n\n" +
           Tx("At least ONE item in each group should remain unselected as it is considered to "
              "be the \"original\" item.") +
@@ -667,8 +685,8 @@ void TResultCommands::UndoFromJournal() {
   const QString when = QDateTime::fromSecsSinceEpoch(last->started)
                            .toString(QLocale().dateTimeFormat(QLocale::ShortFormat));
   const QString text = Tx("You are about to undo the following action:") + "\n\n - " +
-                       Counted(JournalActionText(last->kind), last->done_steps) + " (" +
-                       when + ")\n\n" + Tx("Do you want to proceed?");
+                       Counted(JournalActionText(last->kind), last->done_steps) + " (" + when +
+                       ")\n\n" + Tx("Do you want to proceed?");
   TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
   if (Ask(TMsgDlgType::mtConfirmation, "", text, {"Continue", "Cancel"}, 1, "", state) != 1) return;
   std::vector<TStepReport> reports;
@@ -692,11 +710,8 @@ void TResultCommands::UndoFromJournal() {
                 QString::fromStdString(r.text) + "\n";
     }
   }
-  if (not_restored == 0) {
-    TAppDialog::ShowMsgDialog(TMsgDlgType::mtInformation,
-                              FillCounts(Tx("%d file(s) restored."), {restored}).toStdString(),
-                              {"OK"}, 1);
-  } else {
+  ShowOutcome(TActionOutcome{TResolveAction::raMoveToTrash, true, restored, not_restored, 0});
+  if (not_restored > 0) {
     Ask(TMsgDlgType::mtWarning,
         FillCounts(Tx("%d of %d files were not restored"),
                    {not_restored, static_cast<int64_t>(reports.size())})

@@ -87,6 +87,8 @@ class TResultCommands : public QObject {
   // failed (no retry for an undo, whose entry is used up), the grid refreshed;
   // the busy state and the preview restored whatever happens.
   void RunWithReport(TReport kind, const TActionCall& call);
+  // Says in the window what the action or undo did.
+  void ShowOutcome(const TActionOutcome& outcome);
   // Undoes the action journal's last action (no results of it in the window).
   void UndoFromJournal();
   // True for "Retry".

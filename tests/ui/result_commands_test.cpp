@@ -37,6 +37,7 @@
 #include "ui/results_model.h"
 #include "ui/step2_page.h"
 #include "ui/step3_page.h"
+#include "ui/widgets/outcome_notice.h"
 #include "ui/widgets/round_button.h"
 #include "ui_test_support.h"
 
@@ -120,6 +121,11 @@ class ResultCommandsTest : public ::testing::Test {
   }
 
   TResultCommands* Commands() { return form_->Commands(); }
+  // What the window says the last action did; empty while it says nothing.
+  std::string Notice() {
+    TOutcomeNotice* notice = form_->OutcomeNotice();
+    return notice->isHidden() ? std::string() : notice->Text().toStdString();
+  }
   TResultsGrid* Grid() { return form_->Step3Page()->Grid(); }
   void Click(const char* button) { form_->BottomBand()->findChild<TRoundButton*>(button)->click(); }
 
@@ -331,6 +337,7 @@ TEST_F(ResultCommandsTest, TrashThenUndoBringsEveryFileBack) {
   }
   EXPECT_TRUE(Exists(dir_ / "keep/photo.jpg"));
   EXPECT_EQ(Commands()->LastProgress().Failed, 0);
+  EXPECT_EQ(Notice(), "2 files (5 KB) moved to the trash");
   // The trashed rows are drawn red and struck through; the grid is back in front.
   EXPECT_FALSE(form_->Step3Page()->ShowsActionProgress());
   const auto& files = ScanEngine().GetFiles();
@@ -351,6 +358,10 @@ TEST_F(ResultCommandsTest, TrashThenUndoBringsEveryFileBack) {
     EXPECT_FALSE(Item(f)->IsResolved());
   }
   EXPECT_TRUE(ScanEngine().GetUndoStack().empty());
+  EXPECT_EQ(Notice(), "2 files restored");
+  // The notice speaks of step 3's results and goes with them.
+  form_->SetCurrentStep(1);
+  EXPECT_TRUE(form_->OutcomeNotice()->isHidden());
 }
 
 TEST_F(ResultCommandsTest, AMailCopyGoesToTheStoresTrashFolderAndUndoBringsItBack) {
@@ -366,8 +377,12 @@ TEST_F(ResultCommandsTest, AMailCopyGoesToTheStoresTrashFolderAndUndoBringsItBac
   std::ofstream(inbox) << mail;
   std::ofstream(archived) << mail;
   AppSettings().SetScanMode(4);
+  // Mails have no preview: the pane must not show up after the action either.
+  AppSettings().SetEnablePreview(true);
   ScanAndResolve(store);
   ASSERT_EQ(ScanEngine().GetFiles().size(), 2u);
+  auto* pane = form_->Step3Page()->findChild<QWidget*>("ltPreviewPane");
+  ASSERT_NE(pane, nullptr);
   const std::string gone = archived;
   for (const auto& f : ScanEngine().GetFiles()) f->SetChecked(f->GetFullName() == gone);
 
@@ -378,13 +393,40 @@ TEST_F(ResultCommandsTest, AMailCopyGoesToTheStoresTrashFolderAndUndoBringsItBac
   // A mail program shows it in the store's trash folder, under its own name.
   const std::string in_trash = store + ".Trash/cur/" + fs::path(gone).filename().string();
   EXPECT_TRUE(Exists(in_trash));
+  EXPECT_TRUE(pane->isHidden());
+  EXPECT_EQ(Notice().rfind("1 message (", 0), 0u) << Notice();
 
   Answer({Press(1)});
   Click("btnUndo");
   EXPECT_TRUE(Exists(gone));
   EXPECT_FALSE(Exists(in_trash));
+  EXPECT_TRUE(pane->isHidden());
+  EXPECT_EQ(Notice(), "1 message restored");
   EXPECT_TRUE(ScanEngine().GetUndoStack().empty());
   AppSettings().SetScanMode(0);
+}
+
+// Another mode's results never come back under the new mode's columns.
+TEST_F(ResultCommandsTest, AModeChangeLeavesNothingOfTheOldResultsToUndo) {
+  ScanAndResolve(KeepAndCopy(dir_));
+  Commands()->ProcessMenu()->miProcessClear->trigger();
+  ASSERT_EQ(ScanEngine().GetUndoStack().size(), 1u);
+  AppSettings().SetScanMode(1);
+  ASSERT_TRUE(ProcessUntil([] { return ScanEngine().CurrentScanMode() == 1; }));
+  EXPECT_TRUE(ScanEngine().GetUndoStack().empty());
+  EXPECT_FALSE(ScanEngine().HasResults());
+  EXPECT_EQ(Grid()->model()->rowCount(), 0);
+  AppSettings().SetScanMode(0);
+  ASSERT_TRUE(ProcessUntil([] { return ScanEngine().CurrentScanMode() == 0; }));
+}
+
+TEST_F(ResultCommandsTest, ResultsHiddenByTheFileTypeFilterAreNotCalledEmpty) {
+  ScanAndResolve(KeepAndCopy(dir_));
+  ScanEngine().SetFilterCategory(TFileCategory::fcMusic);
+  ASSERT_TRUE(ScanEngine().GetFiles().empty());
+  form_->SetCurrentStep(2);
+  EXPECT_TRUE(form_->Step2Page()->findChild<QLabel*>("lbEmptyResult")->isHidden());
+  EXPECT_EQ(form_->BottomBand()->StartLabel().toStdString(), "GO FIX THEM!");
 }
 
 TEST_F(ResultCommandsTest, DeletePermanentlyLeavesNothingInTheTrash) {
@@ -486,6 +528,8 @@ TEST_F(ResultCommandsTest, AFileChangedAfterTheScanIsKeptAndNamedInTheReport) {
   EXPECT_TRUE(Item("copy/notes.txt")->IsChecked());
   EXPECT_FALSE(Item("copy/notes.txt")->IsResolved());
   EXPECT_FALSE(Exists(dir_ / "copy/photo.jpg"));
+  EXPECT_EQ(Notice(), "1 file (4 KB) deleted permanently, 1 failed");
+  EXPECT_TRUE(form_->OutcomeNotice()->property("partial").toBool());
 }
 
 TEST_F(ResultCommandsTest, RetryAfterTheCauseIsFixedTrashesTheRest) {
@@ -514,6 +558,9 @@ TEST_F(ResultCommandsTest, RetryAfterTheCauseIsFixedTrashesTheRest) {
     EXPECT_EQ(TrashInfosFor(dir_ / f), 1) << f;
   }
   EXPECT_EQ(Commands()->LastProgress().Failed, 0);
+  // Both tries together: nothing was left in the end.
+  EXPECT_EQ(Notice(), "2 files (5 KB) moved to the trash");
+  EXPECT_FALSE(form_->OutcomeNotice()->property("partial").toBool());
 }
 
 TEST_F(ResultCommandsTest, LinkAsksOnceUntilToldNotToAndUndoBringsTheFileBack) {

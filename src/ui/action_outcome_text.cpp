@@ -1,0 +1,93 @@
+#include "ui/action_outcome_text.h"
+
+#include <algorithm>
+
+#include "services/code_utils.h"
+#include "ui/progress_texts.h"
+#include "ui/ui_text.h"
+
+namespace nrv::ui {
+
+namespace {
+
+// One way of saying what happened, for one file and for several; "%d" is the
+// count, "%s" the size.
+struct TOutcomeWording {
+  const char* one;
+  const char* many;
+};
+
+TOutcomeWording DoneWording(const TActionOutcome& o, bool messages) {
+  using A = TResolveAction;
+  if (o.Undo) {
+    switch (o.Action) {
+      case A::raRemoveResolved:
+      case A::raClearResults:
+      case A::raRemoveByFileType:
+      case A::raRemoveByFolder:
+        return {"%d item is back in the results", "%d items are back in the results"};
+      default:
+        return messages ? TOutcomeWording{"%d message restored", "%d messages restored"}
+                        : TOutcomeWording{"%d file restored", "%d files restored"};
+    }
+  }
+  switch (o.Action) {
+    case A::raMoveToTrash:
+      return messages ? TOutcomeWording{"%d message (%s) moved to the trash",
+                                        "%d messages (%s) moved to the trash"}
+                      : TOutcomeWording{"%d file (%s) moved to the trash",
+                                        "%d files (%s) moved to the trash"};
+    case A::raDeletePermanently:
+      return messages ? TOutcomeWording{"%d message (%s) deleted permanently",
+                                        "%d messages (%s) deleted permanently"}
+                      : TOutcomeWording{"%d file (%s) deleted permanently",
+                                        "%d files (%s) deleted permanently"};
+    case A::raMoveToFolder:
+      return messages ? TOutcomeWording{"%d message (%s) moved", "%d messages (%s) moved"}
+                      : TOutcomeWording{"%d file (%s) moved", "%d files (%s) moved"};
+    case A::raReplaceWithLink:
+      return {"%d file (%s) replaced with a symbolic link",
+              "%d files (%s) replaced with symbolic links"};
+    case A::raRename:
+      return {"%d file renamed", "%d files renamed"};
+    default:
+      return {"%d item changed", "%d items changed"};
+  }
+}
+
+TOutcomeWording NothingDoneWording(const TActionOutcome& o, bool messages) {
+  if (o.Undo) {
+    return messages
+               ? TOutcomeWording{"%d message could not be restored",
+                                 "%d messages could not be restored"}
+               : TOutcomeWording{"%d file could not be restored", "%d files could not be restored"};
+  }
+  return messages
+             ? TOutcomeWording{"%d message could not be changed",
+                               "%d messages could not be changed"}
+             : TOutcomeWording{"%d file could not be changed", "%d files could not be changed"};
+}
+
+QString Counted(const TOutcomeWording& wording, int64_t count) {
+  return FillCounts(Tx(count == 1 ? wording.one : wording.many), {count});
+}
+
+QString SizeText(int64_t bytes) {
+  static const char* const kUnits[] = {"B", "KB", "MB", "GB"};
+  int unit = 3;  // the formatter picks the unit
+  const std::string number = FormatSize(bytes, unit);
+  return QString::fromStdString(number).trimmed() + " " + Tx(kUnits[std::clamp(unit, 0, 3)]);
+}
+
+}  // namespace
+
+QString ActionOutcomeText(const TActionOutcome& outcome, bool messages) {
+  if (outcome.Done == 0 && outcome.Failed == 0) return {};
+  if (outcome.Done == 0) return Counted(NothingDoneWording(outcome, messages), outcome.Failed);
+  QString text = Counted(DoneWording(outcome, messages), outcome.Done);
+  text.replace("%s", SizeText(outcome.Bytes));
+  if (outcome.Failed > 0) text += FillCounts(Tx(", %d failed"), {outcome.Failed});
+  return text;
+}
+
+}  // namespace nrv::ui
