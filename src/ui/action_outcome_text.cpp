@@ -1,8 +1,5 @@
 #include "ui/action_outcome_text.h"
 
-#include <algorithm>
-
-#include "services/code_utils.h"
 #include "ui/progress_texts.h"
 #include "ui/ui_text.h"
 
@@ -69,14 +66,7 @@ TOutcomeWording NothingDoneWording(const TActionOutcome& o, bool messages) {
 }
 
 QString Counted(const TOutcomeWording& wording, int64_t count) {
-  return FillCounts(Tx(count == 1 ? wording.one : wording.many), {count});
-}
-
-QString SizeText(int64_t bytes) {
-  static const char* const kUnits[] = {"B", "KB", "MB", "GB"};
-  int unit = 3;  // the formatter picks the unit
-  const std::string number = FormatSize(bytes, unit);
-  return QString::fromStdString(number).trimmed() + " " + Tx(kUnits[std::clamp(unit, 0, 3)]);
+  return TxCount(count, wording.one, wording.many);
 }
 
 }  // namespace
@@ -85,7 +75,7 @@ QString ActionOutcomeText(const TActionOutcome& outcome, bool messages) {
   if (outcome.Done == 0 && outcome.Failed == 0) return {};
   if (outcome.Done == 0) return Counted(NothingDoneWording(outcome, messages), outcome.Failed);
   QString text = Counted(DoneWording(outcome, messages), outcome.Done);
-  text.replace("%s", SizeText(outcome.Bytes));
+  text.replace("%s", FormatBytes(outcome.Bytes));
   if (outcome.Failed > 0) text += FillCounts(Tx(", %d failed"), {outcome.Failed});
   return text;
 }

@@ -126,8 +126,11 @@ void TPreviewPane::ShowItem(const IFileInfo& item) {
   txtFileInfo->setText(txtFileInfo->fontMetrics().elidedText(
       name, Qt::ElideMiddle, std::max(60, ltPreview->width() - 24)));
   const TGroup* group = item.GetGroup();
-  txtCountFound->setText(QString::number(group ? group->VisibleCount() : 0));
-  txtCountSelected->setText(QString::number(group ? group->CheckedCount() : 0));
+  found_ = group ? group->VisibleCount() : 0;
+  selected_ = group ? group->CheckedCount() : 0;
+  txtCountFound->setText(QString::number(found_));
+  txtCountSelected->setText(QString::number(selected_));
+  RetranslateUi();
 }
 
 void TPreviewPane::ShowChart(const TResultStats& stats, bool empty) {
@@ -181,8 +184,8 @@ void TPreviewPane::HideAll() {
 
 void TPreviewPane::RetranslateUi() {
   lbPreview->setText(Tx("Preview"));
-  txtFound->setText(Tx("duplicates found "));
-  txtSelected->setText(Tx("duplicates selected "));
+  txtFound->setText(Tx(found_ == 1 ? "duplicate found " : "duplicates found "));
+  txtSelected->setText(Tx(selected_ == 1 ? "duplicate selected " : "duplicates selected "));
   lbNothingToPreview->setText(Tx("Nothing to preview"));
   if (chart_shown_ && ltChart->isVisible()) ShowChart(stats_, lbNothingToPreview->isVisible());
 }

@@ -57,6 +57,9 @@ class TPreviewPane : public QWidget {
   QWidget* ltChartLegend;
   TResultStats stats_;
   bool chart_shown_ = false;
+  // The counts beside which the texts take their singular or plural form.
+  int found_ = 0;
+  int selected_ = 0;
 };
 
 }  // namespace nrv::ui

@@ -231,14 +231,18 @@ void TStep2Page::ShowSummary(const TScanProgressInfo& progress) {
       QString::fromStdString(FormatSize(progress.DuplicatesSize, unit)).trimmed());
   static const char* const kUnits[] = {"B", "KB", "MB", "GB"};
   txtUnit->setText(kUnits[std::clamp(unit, 0, 3)]);
+  files_scanned_ = progress.TotalFiles;
+  duplicates_found_ = progress.DuplicateFiles;
+  RetranslateUi();
   ltScanStats->layout()->invalidate();
 }
 
 void TStep2Page::RetranslateUi() {
   lbPleaseReturn->setText(Tx("PLEASE RETURN TO STEP 1"));
   lbToStartScan->setText(Tx("TO START YOUR SCAN FOR DUPLICATE FILES"));
-  lbFilesScannedCaption->setText(Tx("Files Scanned"));
-  lbDuplicatesFoundCaption->setText(Tx("Duplicates Found"));
+  lbFilesScannedCaption->setText(Tx(files_scanned_ == 1 ? "File Scanned" : "Files Scanned"));
+  lbDuplicatesFoundCaption->setText(
+      Tx(duplicates_found_ == 1 ? "Duplicate Found" : "Duplicates Found"));
   lbSpaceUsedCaption->setText(Tx("Space Used"));
   lbAssistant->setText(Tx("Open Assistant"));
   lbRemoveAllNow->setText(Tx("Remove All Now"));

@@ -76,6 +76,9 @@ class TStep2Page : public QWidget {
   QLabel* txtUnit;
   QLabel* lbFilesScannedCaption;
   QLabel* lbDuplicatesFoundCaption;
+  // The figures the captions take their singular or plural form from.
+  int64_t files_scanned_ = 0;
+  int64_t duplicates_found_ = 0;
   QLabel* lbSpaceUsedCaption;
   QWidget* ltActions;
   QPushButton* lbAssistant;
