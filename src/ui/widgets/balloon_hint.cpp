@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -76,14 +77,17 @@ void TBalloonHint::ShowAt(QWidget* control, QPoint anchor, const QString& title,
       std::clamp(point.x() - 24, screen.left(), std::max(screen.left(), screen.right() - kWidth));
   pointer_x_ = std::clamp(point.x() - x, 14, kWidth - 14);
   move(x, pointer_up_ ? point.y() : point.y() - h);
+  // Without a compositing window manager the see-through corners would show
+  // black: the window itself takes the balloon's shape (its pen included).
+  QPainterPathStroker pen;
+  pen.setWidth(2);
+  setMask(QRegion((Outline() + pen.createStroke(Outline())).toFillPolygon().toPolygon()));
   show();
   raise();
   update();
 }
 
-void TBalloonHint::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
+QPainterPath TBalloonHint::Outline() const {
   QRectF body = QRectF(rect()).adjusted(1, 1, -1, -1);
   if (pointer_up_)
     body.setTop(body.top() + kPointer);
@@ -103,10 +107,15 @@ void TBalloonHint::paintEvent(QPaintEvent*) {
     tip.lineTo(tx + 9, body.bottom() - 1);
   }
   tip.closeSubpath();
-  path = path.united(tip);
+  return path.united(tip);
+}
+
+void TBalloonHint::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(QColor("#0B4A8F"), 1.2));
   p.setBrush(QColor("#FFFDF3"));
-  p.drawPath(path);
+  p.drawPath(Outline());
 }
 
 }  // namespace nrv::ui

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,6 +25,9 @@ class TBalloonHint : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The rounded body with its pointer, in the widget's coordinates.
+  QPainterPath Outline() const;
+
   QLabel* title_;
   QLabel* text_;
   QPointer<QWidget> control_;
