@@ -21,9 +21,9 @@
 #include "scanners/local_folder.h"
 #include "scanners/register_scan_modes.h"
 #include "ui/application.h"
-#include "ui/results_columns.h"
-#include "ui/results_grid.h"
-#include "ui/results_model.h"
+#include "ui/results/results_columns.h"
+#include "ui/results/results_grid.h"
+#include "ui/results/results_model.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "engine/app_data.h"
 #include "ui/application.h"
 #include "ui/desktop_services_qt.h"
-#include "ui/journal_notice.h"
-#include "ui/main_form.h"
+#include "ui/main/journal_notice.h"
+#include "ui/main/main_form.h"
 #include "ui/ui_text.h"
 
 int main(int argc, char** argv) {

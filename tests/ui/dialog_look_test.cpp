@@ -21,7 +21,7 @@
 #include "ui/dialogs/rename_dialog.h"
 #include "ui/dialogs/select_custom_folder_dialog.h"
 #include "ui/dialogs/settings_form.h"
-#include "ui/main_form.h"
+#include "ui/main/main_form.h"
 #include "ui_test_support.h"
 
 namespace nrv::ui::testing {

@@ -15,7 +15,7 @@
 #include "ui/dialogs/file_mask_lists.h"
 #include "ui/dialogs/file_mask_selector.h"
 #include "ui/dialogs/secondary_windows.h"
-#include "ui/step1_page.h"
+#include "ui/setup/step1_page.h"
 #include "ui_test_support.h"
 
 namespace nrv::ui::testing {

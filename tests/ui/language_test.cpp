@@ -7,10 +7,10 @@
 
 #include "engine/scan_engine.h"
 #include "services/language_controller.h"
-#include "ui/bottom_band.h"
-#include "ui/header_band.h"
-#include "ui/main_form.h"
-#include "ui/options_menu.h"
+#include "ui/main/bottom_band.h"
+#include "ui/main/header_band.h"
+#include "ui/main/main_form.h"
+#include "ui/main/options_menu.h"
 #include "ui_test_support.h"
 
 namespace nrv::ui::testing {

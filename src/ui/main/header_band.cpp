@@ -1,4 +1,4 @@
-#include "ui/header_band.h"
+#include "ui/main/header_band.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

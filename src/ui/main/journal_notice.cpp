@@ -1,4 +1,4 @@
-#include "ui/journal_notice.h"
+#include "ui/main/journal_notice.h"
 
 #include "ui/dialogs/app_dialog.h"
 #include "ui/progress_texts.h"

@@ -1,4 +1,4 @@
-#include "ui/results_grid.h"
+#include "ui/results/results_grid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,8 +14,8 @@
 #include "engine/scan_engine.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
-#include "ui/results_columns.h"
-#include "ui/results_model.h"
+#include "ui/results/results_columns.h"
+#include "ui/results/results_model.h"
 #include "ui/ui_text.h"
 
 namespace nrv::ui {

@@ -1,4 +1,4 @@
-#include "ui/results_columns.h"
+#include "ui/results/results_columns.h"
 
 #include <array>
 

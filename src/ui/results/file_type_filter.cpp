@@ -1,4 +1,4 @@
-#include "ui/file_type_filter.h"
+#include "ui/results/file_type_filter.h"
 
 #include <QEvent>
 #include <QPainter>

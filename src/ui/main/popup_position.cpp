@@ -1,4 +1,4 @@
-#include "ui/popup_position.h"
+#include "ui/main/popup_position.h"
 
 #include <QMenu>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "ui/preview_pane.h"
+#include "ui/results/preview_pane.h"
 
 #include <QChart>
 #include <QChartView>

@@ -6,7 +6,7 @@
 
 #include "engine/file_info.h"
 #include "engine/scan_records.h"
-#include "ui/results_columns.h"
+#include "ui/results/results_columns.h"
 
 class QCheckBox;
 class QMenu;

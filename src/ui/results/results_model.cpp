@@ -1,4 +1,4 @@
-#include "ui/results_model.h"
+#include "ui/results/results_model.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -8,7 +8,7 @@
 #include "engine/scan_engine.h"
 #include "services/code_utils.h"
 #include "ui/file_urls.h"
-#include "ui/results_columns.h"
+#include "ui/results/results_columns.h"
 #include "ui/ui_text.h"
 
 namespace nrv::ui {

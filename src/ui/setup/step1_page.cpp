@@ -1,4 +1,4 @@
-#include "ui/step1_page.h"
+#include "ui/setup/step1_page.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +25,7 @@
 #include "ui/dialogs/app_dialog.h"
 #include "ui/dialogs/secondary_windows.h"
 #include "ui/file_urls.h"
-#include "ui/scan_mode_button.h"
+#include "ui/setup/scan_mode_button.h"
 #include "ui/ui_text.h"
 #include "ui/widgets/folder_area.h"
 #include "ui/widgets/folder_list_box.h"

@@ -1,4 +1,4 @@
-#include "ui/options_menu.h"
+#include "ui/main/options_menu.h"
 
 #include <QAction>
 

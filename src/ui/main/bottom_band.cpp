@@ -1,4 +1,4 @@
-#include "ui/bottom_band.h"
+#include "ui/main/bottom_band.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

@@ -1,4 +1,4 @@
-#include "ui/window_geometry.h"
+#include "ui/main/window_geometry.h"
 
 #include <algorithm>
 #include <cstdio>

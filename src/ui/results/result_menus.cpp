@@ -1,4 +1,4 @@
-#include "ui/result_menus.h"
+#include "ui/results/result_menus.h"
 
 #include <QAction>
 

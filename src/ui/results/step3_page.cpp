@@ -1,4 +1,4 @@
-#include "ui/step3_page.h"
+#include "ui/results/step3_page.h"
 
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -9,12 +9,12 @@
 #include "engine/scan_engine.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
-#include "ui/file_type_filter.h"
 #include "ui/preview/preview_image.h"
-#include "ui/preview_pane.h"
-#include "ui/results_columns.h"
-#include "ui/results_grid.h"
-#include "ui/results_model.h"
+#include "ui/results/file_type_filter.h"
+#include "ui/results/preview_pane.h"
+#include "ui/results/results_columns.h"
+#include "ui/results/results_grid.h"
+#include "ui/results/results_model.h"
 #include "ui/widgets/eye_toggle.h"
 
 namespace nrv::ui {

@@ -1,4 +1,4 @@
-#include "ui/saved_scan_commands.h"
+#include "ui/main/saved_scan_commands.h"
 
 #include <QAction>
 #include <QDir>
@@ -11,9 +11,9 @@
 #include "services/app_settings.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/file_urls.h"
-#include "ui/main_form.h"
-#include "ui/popup_position.h"
-#include "ui/step1_page.h"
+#include "ui/main/main_form.h"
+#include "ui/main/popup_position.h"
+#include "ui/setup/step1_page.h"
 #include "ui/ui_text.h"
 
 namespace nrv::ui {

@@ -1,4 +1,4 @@
-#include "ui/scan_mode_button.h"
+#include "ui/setup/scan_mode_button.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -10,7 +10,7 @@
 
 #include "engine/scan_engine.h"
 #include "services/app_settings.h"
-#include "ui/popup_position.h"
+#include "ui/main/popup_position.h"
 #include "ui/ui_text.h"
 
 namespace nrv::ui {

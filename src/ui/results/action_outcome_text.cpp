@@ -1,4 +1,4 @@
-#include "ui/action_outcome_text.h"
+#include "ui/results/action_outcome_text.h"
 
 #include "ui/progress_texts.h"
 #include "ui/ui_text.h"

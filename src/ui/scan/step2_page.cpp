@@ -1,4 +1,4 @@
-#include "ui/step2_page.h"
+#include "ui/scan/step2_page.h"
 
 #include <QEvent>
 #include <QFrame>
