@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 
 #include "services/language_controller.h"
@@ -50,6 +51,13 @@ void InstallTranslators() {
     g_qt_catalogue_file = g_qt_catalogue->filePath();
     QCoreApplication::installTranslator(g_qt_catalogue);
   }
+  // Dates and numbers in the window speak the program's language too. English
+  // is the language of a program nobody switched, so the system's own formats
+  // stay then, as they do when the system speaks the chosen language already.
+  const QLocale system = QLocale::system();
+  const QLocale chosen(code);
+  QLocale::setDefault(
+      code.isEmpty() || code == "en" || chosen.language() == system.language() ? system : chosen);
   QCoreApplication::installTranslator(g_translator);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 
 #include "engine/scan_engine.h"
@@ -38,12 +39,16 @@ TEST(LanguageTest, SwitchingToGermanChangesTheTextsOnScreen) {
   EXPECT_EQ(notice(), "BITTE ZU SCHRITT 1 ZURÜCKKEHREN");
   EXPECT_EQ(form.findChild<QPushButton*>("btnStep2Rescan")->text(), "Neu suchen");
   EXPECT_EQ(tips(), "Tipps anzeigen");
+  // Dates and numbers of the grid follow the language the window speaks.
+  EXPECT_EQ(QLocale().language(), QLocale::German);
+  EXPECT_EQ(QLocale().toString(1.5, 'f', 1), "1,5");
 
   LanguageController().SetCurrentLanguage("en");
   QCoreApplication::processEvents();
   EXPECT_EQ(form.BottomBand()->StartLabel(), "GO BACK");
   EXPECT_EQ(notice(), "PLEASE RETURN TO STEP 1");
   EXPECT_EQ(tips(), "Tips On") << "translated again from the English source";
+  EXPECT_EQ(QLocale(), QLocale::system());
 }
 
 }  // namespace
