@@ -26,12 +26,17 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-std::string FindLanguagesFolder() {
-  const std::string beside = ProgramFolder() + "Languages";
+std::string FindDataFolder(const std::string& name) {
+  const std::string beside = ProgramFolder() + name;
   if (IsFolder(beside)) return beside;
-  const std::string installed = std::string(NORVALIS_INSTALL_PREFIX) + "/share/norvalis/Languages";
+  const std::string installed = std::string(NORVALIS_INSTALL_PREFIX) + "/share/norvalis/" + name;
   if (IsFolder(installed)) return installed;
-  return beside;
+  return {};
+}
+
+std::string FindLanguagesFolder() {
+  const std::string found = FindDataFolder("Languages");
+  return found.empty() ? ProgramFolder() + "Languages" : found;
 }
 
 void StartApplication(const std::vector<std::string>& args, const TStartupOptions& options) {

@@ -37,6 +37,9 @@ std::vector<std::string> OpenActionJournal(std::string& error);
 // here: the window saves them when it closes.
 void CloseApplication();
 
+// A folder of the program's data: `name` beside the executable when it exists
+// (the build tree), else <prefix>/share/norvalis/`name`; empty when neither does.
+std::string FindDataFolder(const std::string& name);
 // The folder of the language files: "Languages" beside the executable when it
 // exists, else the installed one (<prefix>/share/norvalis/Languages), else the
 // first (which then offers English only).

@@ -8,6 +8,7 @@
 #include "ui/desktop_services_qt.h"
 #include "ui/main/journal_notice.h"
 #include "ui/main/main_form.h"
+#include "ui/private_fonts.h"
 #include "ui/ui_text.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   // Folder pickers, opening files and the file manager come from the desktop.
   nrv::ui::InstallDesktopServices();
   nrv::ui::InstallTranslator();
+  // Before the look and the first window, so that both can name their families.
+  nrv::ui::LoadPrivateFonts(nrv::FindDataFolder("Fonts"));
   nrv::ui::ApplyLook(app);
   int rc = 0;
   {

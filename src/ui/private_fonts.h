@@ -1,0 +1,14 @@
+#pragma once
+#include <QStringList>
+#include <string>
+
+namespace nrv::ui {
+
+// Makes the font files ("*.ttf", "*.otf", any letter case) directly in `folder`
+// available to the window's text under their own family names, for this run
+// only and without installing them. Files that are no font are skipped (the log
+// says which); a missing folder means no private fonts. Returns the families
+// added, in the order of the files' names.
+QStringList LoadPrivateFonts(const std::string& folder);
+
+}  // namespace nrv::ui
