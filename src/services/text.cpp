@@ -3,6 +3,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
+#include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -200,6 +201,21 @@ size_t CodePointCount(const std::string& s) {
     ++count;
   }
   return count;
+}
+
+bool DecodeImapMailboxName(const std::string& name, std::string& utf8) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open("IMAP-mailbox-name", &status),
+                                                          &ucnv_close);
+  if (U_FAILURE(status)) return false;
+  // A malformed sequence ends the conversion instead of becoming U+FFFD.
+  ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  const icu::UnicodeString decoded(name.data(), static_cast<int32_t>(name.size()), conv.get(),
+                                   status);
+  if (U_FAILURE(status)) return false;
+  utf8.clear();
+  decoded.toUTF8String(utf8);
+  return true;
 }
 
 }  // namespace nrv::text

@@ -31,5 +31,8 @@ std::u32string FoldedCodePoints(const std::string& s);
 std::u32string CodePoints(const std::string& s);
 // Number of code points (invalid bytes count one each).
 size_t CodePointCount(const std::string& s);
+// An IMAP mailbox name in modified UTF-7 ("Entw&APw-rfe") as UTF-8 ("Entwürfe");
+// false, `utf8` untouched, when the name is not valid in that form.
+bool DecodeImapMailboxName(const std::string& name, std::string& utf8);
 
 }  // namespace nrv::text

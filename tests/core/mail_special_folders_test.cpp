@@ -128,7 +128,6 @@ TEST_F(MailTest, DraftsFoldersUnderTheirCommonNames) {
     std::string dotted = name;
     std::replace(dotted.begin(), dotted.end(), '/', '.');
     const std::string drafts = MakeMaildir(root + "." + dotted);
-    EXPECT_EQ(maildir::FindDraftsFolder(root), drafts);
     EXPECT_TRUE(scanner->IsTempFolder(scanner->GetFolderByName(drafts)));
     EXPECT_FALSE(scanner->IsTrashFolder(scanner->GetFolderByName(drafts)));
     EXPECT_FALSE(scanner->IsTempFolder(scanner->GetFolderByName(root + ".Archive")));
@@ -173,7 +172,8 @@ TEST_F(MailTest, TheServersSpecialUseFlagsComeFirst) {
   const std::string trash = MakeMaildir(root + ".Trash");
   const std::string unsent = MakeMaildir(root + ".Unsent");
   EXPECT_EQ(maildir::FindTrashFolder(root), rubbish);
-  EXPECT_EQ(maildir::FindDraftsFolder(root), unsent);
+  EXPECT_TRUE(maildir::IsInDraftsFolder(unsent, root));
+  EXPECT_FALSE(maildir::IsInDraftsFolder(root + ".Archive", root));
   const std::string live = PutMessage(root, "cur", "1790000000.K.host:2,S", MailText({}));
   const std::string copy = PutMessage(unsent, "cur", "1790000001.U.host:2,S", MailText({}));
   const std::string in_trash = PutMessage(trash, "cur", "1790000002.T.host:2,S", MailText({}));

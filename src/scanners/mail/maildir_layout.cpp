@@ -248,10 +248,6 @@ std::string FindTrashFolder(const std::string& store_root) {
   return FindSpecialFolder(store_root, TSpecialUse::suTrash);
 }
 
-std::string FindDraftsFolder(const std::string& store_root) {
-  return FindSpecialFolder(store_root, TSpecialUse::suDrafts);
-}
-
 bool IsInTrashFolder(const std::string& folder, const std::string& top) {
   return IsInSpecialFolder(folder, top, TSpecialUse::suTrash);
 }

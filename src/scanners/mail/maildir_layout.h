@@ -33,8 +33,6 @@ std::string StoreRootOf(const std::string& folder, const std::string& top = {});
 // trash folder is never made here: a mail program would not show one it does
 // not know.
 std::string FindTrashFolder(const std::string& store_root);
-// The store's drafts folder, found the same way (\Drafts, "Drafts", ...).
-std::string FindDraftsFolder(const std::string& store_root);
 // The folder is one of its store's trash folders or lies inside one (`top` as
 // for StoreRootOf).
 bool IsInTrashFolder(const std::string& folder, const std::string& top = {});

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "services/text.h"
 
@@ -65,78 +64,6 @@ std::vector<std::string> Split(const std::string& s, const std::string& separato
   }
   if (!part.empty()) parts.push_back(part);
   return parts;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-int Base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == ',') return 63;  // modified UTF-7 writes "," for base64's "/"
-  return -1;
-}
-
-// IMAP's modified UTF-7 (RFC 3501, 5.1.3) to UTF-8; false when `in` is not
-// valid in it.
-bool DecodeModifiedUtf7(const std::string& in, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] != '&') {
-      out += in[i];
-      continue;
-    }
-    const size_t end = in.find('-', i + 1);
-    if (end == std::string::npos) return false;
-    if (end == i + 1) {
-      out += '&';
-      i = end;
-      continue;
-    }
-    std::u16string units;
-    unsigned bits = 0;
-    int nbits = 0;
-    for (size_t k = i + 1; k < end; ++k) {
-      const int v = Base64Value(in[k]);
-      if (v < 0) return false;
-      bits = (bits << 6) | static_cast<unsigned>(v);
-      nbits += 6;
-      if (nbits >= 16) {
-        nbits -= 16;
-        units += static_cast<char16_t>((bits >> nbits) & 0xFFFF);
-      }
-    }
-    for (size_t k = 0; k < units.size(); ++k) {
-      char32_t cp = units[k];
-      if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < units.size() && units[k + 1] >= 0xDC00 &&
-          units[k + 1] <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (units[k + 1] - 0xDC00);
-        ++k;
-      } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-        return false;
-      }
-      AppendUtf8(out, cp);
-    }
-    i = end;
-  }
-  return true;
 }
 
 // --- Dovecot's configuration: sections `type [name] {` ... `}`, settings
@@ -280,6 +207,13 @@ TFolderName Comparable(const TFolderName& name) {
   return out;
 }
 
+// The configuration the stores' server reads: $NORVALIS_DOVECOT_CONFIG when
+// set, else Dovecot's own.
+std::string DovecotConfigFile() {
+  if (const char* env = std::getenv("NORVALIS_DOVECOT_CONFIG"); env && *env) return env;
+  return "/etc/dovecot/dovecot.conf";
+}
+
 }  // namespace
 
 std::vector<TFolderName> DovecotSpecialUseNames(const std::string& config_file, TSpecialUse use) {
@@ -297,11 +231,6 @@ std::vector<TFolderName> DovecotSpecialUseNames(const std::string& config_file, 
     if (!name.empty()) names.push_back(name);
   }
   return names;
-}
-
-std::string DovecotConfigFile() {
-  if (const char* env = std::getenv("NORVALIS_DOVECOT_CONFIG"); env && *env) return env;
-  return "/etc/dovecot/dovecot.conf";
 }
 
 std::vector<TFolderName> SpecialFolderNames(TSpecialUse use) {
@@ -346,10 +275,8 @@ std::vector<TFolderName> SpecialFolderNames(TSpecialUse use) {
 }
 
 std::string ComparableComponent(const std::string& component) {
-  std::string decoded;
-  if (component.find('&') == std::string::npos || !DecodeModifiedUtf7(component, decoded)) {
-    decoded = component;
-  }
+  std::string decoded = component;
+  if (component.find('&') != std::string::npos) text::DecodeImapMailboxName(component, decoded);
   return text::FoldCase(decoded);
 }
 

@@ -22,12 +22,9 @@ using TFolderName = std::vector<std::string>;
 // read. Only plain text is read; nothing is written.
 std::vector<TFolderName> DovecotSpecialUseNames(const std::string& config_file, TSpecialUse use);
 
-// The configuration that DovecotSpecialUseNames reads for the stores:
-// $NORVALIS_DOVECOT_CONFIG when set, else /etc/dovecot/dovecot.conf.
-std::string DovecotConfigFile();
-
 // Every name the use goes by, case-folded, in the order of preference: those
-// of the server's configuration first, then the common names. Read again when
+// of the server's configuration ($NORVALIS_DOVECOT_CONFIG when set, else
+// /etc/dovecot/dovecot.conf) first, then the common names. Read again when
 // the configuration file changes.
 std::vector<TFolderName> SpecialFolderNames(TSpecialUse use);
 
