@@ -410,10 +410,7 @@ void TScanEngine::PrepareComparison() {
       });
     }
     bool StopRequested() const override { return e_.StopRequested(); }
-    void BeginStage(const TWorkPlan& plan) override {
-      const auto now = std::chrono::steady_clock::now();
-      e_.UpdateProgress([&](TScanProgressInfo&) { e_.FEstimate.BeginStage(now, plan); });
-    }
+    void BeginStage(const TWorkPlan& plan) override { e_.BeginEstimateStage(plan); }
     void AddWork(const TWorkAmount& done, bool possible) override {
       e_.UpdateProgress([&](TScanProgressInfo&) { e_.FEstimate.AddDone(done, possible); });
     }

@@ -24,6 +24,7 @@
 #include "ui/main/bottom_band.h"
 #include "ui/main/main_form.h"
 #include "ui/preview/preview_image.h"
+#include "ui/progress_texts.h"
 #include "ui/results/file_type_filter.h"
 #include "ui/results/preview_pane.h"
 #include "ui/results/results_columns.h"
@@ -121,12 +122,12 @@ TEST_F(ResultsGridTest, ShowsEveryResultWithItsValues) {
     EXPECT_EQ(cell(colFileName).toStdString(), item->GetName());
     EXPECT_EQ(cell(colPath).toStdString(), item->GetDisplayPath());
     EXPECT_EQ(cell(colGroup), QString::number(item->GetGroupNo()));
-    EXPECT_EQ(cell(colSize), TResultsModel::FormatSizeWithUnit(item->GetSize()));
+    EXPECT_EQ(cell(colSize), FormatBytes(item->GetSize()));
     EXPECT_EQ(Model()->index(row, colCheck).data(Qt::CheckStateRole).toInt(),
               item->IsChecked() ? Qt::Checked : Qt::Unchecked);
   }
-  EXPECT_EQ(TResultsModel::FormatSizeWithUnit(3000), "2 KB");
-  EXPECT_EQ(TResultsModel::FormatSizeWithUnit(900), "900 B");
+  EXPECT_EQ(FormatBytes(3000), "2 KB");
+  EXPECT_EQ(FormatBytes(900), "900 B");
   // Only the local scanner's columns show.
   for (int c = colAlbum; c <= colReceived; ++c) EXPECT_TRUE(Grid()->isColumnHidden(c)) << c;
   EXPECT_FALSE(Grid()->isColumnHidden(colModified));

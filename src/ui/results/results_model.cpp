@@ -8,6 +8,7 @@
 #include "engine/scan_engine.h"
 #include "services/code_utils.h"
 #include "ui/file_urls.h"
+#include "ui/progress_texts.h"
 #include "ui/results/results_columns.h"
 #include "ui/ui_text.h"
 
@@ -63,13 +64,6 @@ IFileInfoPtr TResultsModel::Item(int row) const {
   return static_cast<size_t>(row) < files.size() ? files[static_cast<size_t>(row)] : nullptr;
 }
 
-QString TResultsModel::FormatSizeWithUnit(int64_t size) {
-  static const char* const kUnits[] = {"B", "KB", "MB", "GB"};
-  int unit = 3;  // the formatter picks the unit
-  const QString number = QString::fromStdString(FormatSize(size, unit)).trimmed();
-  return number + " " + Tx(kUnits[std::clamp(unit, 0, 3)]);
-}
-
 QString TResultsModel::CellText(const IFileInfo& item, int column) {
   switch (column) {
     case colCheck:
@@ -79,7 +73,7 @@ QString TResultsModel::CellText(const IFileInfo& item, int column) {
     case colPath:
       return PathText(item.GetDisplayPath());
     case colSize:
-      return FormatSizeWithUnit(item.GetSize());
+      return FormatBytes(item.GetSize());
     case colGroup:
       return QString::number(item.GetGroupNo());
     case colModified:

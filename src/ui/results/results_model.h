@@ -45,7 +45,6 @@ class TResultsModel : public QAbstractTableModel {
   // The text of a header, as shown: translated, with the sort mark.
   static QString HeaderText(int column);
   static QString CellText(const IFileInfo& item, int column);
-  static QString FormatSizeWithUnit(int64_t size);
 
  signals:
   // The user ticked or cleared a row's check box.
