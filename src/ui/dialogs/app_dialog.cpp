@@ -24,7 +24,6 @@ constexpr int kMinWidth = 485;
 constexpr int kLogoSize = 64;
 constexpr int kLogoBox = kLogoSize + 8;
 constexpr int kSignSize = 26;
-constexpr int kHeaderHeight = 34;
 constexpr int kButtonsHeight = 56;
 constexpr int kBodyMarginLeft = 20;
 constexpr int kBodyMarginTop = 20;
@@ -66,24 +65,8 @@ TAppDialog::TAppDialog(QWidget* parent, TMsgDlgType type, const std::string& hea
   outer->setContentsMargins(1, 1, 1, 1);
   outer->setSpacing(0);
 
-  auto* rectHeader = new QWidget(this);
-  rectHeader->setObjectName("rectHeader");
-  rectHeader->setAttribute(Qt::WA_StyledBackground);
-  rectHeader->setFixedHeight(kHeaderHeight);
-  auto* headerRow = new QHBoxLayout(rectHeader);
-  headerRow->setContentsMargins(14, 0, 4, 0);
-  auto* txtCaption = new QLabel(QString::fromUtf8(kProductName), rectHeader);
-  txtCaption->setObjectName("txtCaption");
-  auto* btnClose = new QPushButton(QStringLiteral("\u2715"), rectHeader);
-  btnClose->setObjectName("btnClose");
-  btnClose->setAccessibleName(Tx("Close"));
-  btnClose->setFocusPolicy(Qt::TabFocus);
-  btnClose->setAutoDefault(false);
-  connect(btnClose, &QPushButton::clicked, this, [this] { done(kClosedResult); });
-  headerRow->addWidget(txtCaption);
-  headerRow->addStretch();
-  headerRow->addWidget(btnClose);
-  outer->addWidget(rectHeader);
+  setWindowTitle(QString::fromUtf8(kProductName));
+  outer->addWidget(MakeTitleBar(this));
 
   auto* rectBody = new QWidget(this);
   rectBody->setObjectName("rectBody");
@@ -209,7 +192,7 @@ void TAppDialog::FitSize() {
   int texts = txtBody_->heightForWidth(texts_width);
   if (!txtHeader_->isHidden()) texts += txtHeader_->heightForWidth(texts_width) + kTextGap;
   const int check_row = check ? chkCheckBox_->sizeHint().height() + kBodyGap : 0;
-  const int frame = 2 + kHeaderHeight + kButtonsHeight + kBodyMarginTop + kBodyMarginBottom;
+  const int frame = 2 + kDialogHeaderHeight + kButtonsHeight + kBodyMarginTop + kBodyMarginBottom;
   const int height = frame + std::max(texts, kLogoBox) + check_row;
   setFixedSize(width, height);
 }

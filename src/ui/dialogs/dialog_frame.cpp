@@ -20,7 +20,6 @@ namespace nrv::ui {
 namespace {
 
 constexpr int kBarHeight = 50;
-constexpr int kHeaderHeight = 34;
 
 }  // namespace
 
@@ -40,7 +39,7 @@ class TTitleBar : public QWidget {
   explicit TTitleBar(QDialog* dialog) : QWidget(dialog), dialog_(dialog) {
     setObjectName("rectHeader");
     setAttribute(Qt::WA_StyledBackground);
-    setFixedHeight(kHeaderHeight);
+    setFixedHeight(kDialogHeaderHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 4, 0);
     caption_ = new QLabel(dialog->windowTitle(), this);
@@ -97,12 +96,16 @@ void PrepareActionDialog(QDialog* dialog, const char* name) {
   dialog->setProperty("framed", true);
 }
 
+QWidget* MakeTitleBar(QDialog* dialog) {
+  return new TTitleBar(dialog);
+}
+
 QVBoxLayout* MakeDialogColumn(QDialog* dialog) {
   auto* column = new QVBoxLayout(dialog);
   // The frame's line stays visible around the content.
   column->setContentsMargins(1, 1, 1, 1);
   column->setSpacing(0);
-  column->addWidget(new TTitleBar(dialog));
+  column->addWidget(MakeTitleBar(dialog));
   return column;
 }
 
@@ -115,7 +118,7 @@ void FixClientSize(QDialog* dialog, QSize design) {
   }
   layout->activate();
   // The design size is the client area's; the header bar and the line come on top.
-  design += QSize(2, 2 + kHeaderHeight);
+  design += QSize(2, 2 + kDialogHeaderHeight);
   // Wrapped texts take the design width and grow downwards; only what cannot
   // wrap makes the window wider.
   const int width = std::max(design.width(), layout->minimumSize().width());

@@ -21,6 +21,11 @@ QWidget* MainWindow();
 // MakeDialogColumn gives the dialog its top-level column with the header bar
 // in place, to which the body and the button bar are added.
 void PrepareActionDialog(QDialog* dialog, const char* name);
+// The blue header bar alone: the dialog's title (it follows windowTitle), the
+// close mark (the dialog's reject) and the drag that moves the window.
+QWidget* MakeTitleBar(QDialog* dialog);
+// The header bar's height.
+constexpr int kDialogHeaderHeight = 34;
 QVBoxLayout* MakeDialogColumn(QDialog* dialog);
 
 // The design size of the client area below the header bar. The size grows when
