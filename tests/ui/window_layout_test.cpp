@@ -88,8 +88,11 @@ class WindowLayoutTest : public ::testing::Test {
   void ScanAndResolve(const std::string& folder, const QSize& client) {
     AppSettings().ProcessCommandLine({folder});
     form_ = std::make_unique<TnrvMainForm>();
-    form_->resize(client);
     form_->show();
+    // Shown, the window fits itself into the (small) offscreen screen a moment
+    // later; that is over before the test gives it the screen it plays.
+    QTest::qWait(300);
+    form_->resize(client);
     form_->BottomBand()->StartButton()->click();
     ASSERT_TRUE(
         ProcessUntil([&] { return !ScanEngine().IsScanRunning() && form_->WasScanPerformed(); }));

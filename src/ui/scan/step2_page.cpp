@@ -191,6 +191,10 @@ void TStep2Page::SetVisibility(bool running, bool empty, bool performed, bool as
   lnDivL->setVisible(assistant);
   RetranslateUi();
   if (lbPleaseReturn->isVisibleTo(this)) FitNotice();
+  // The page may be left before its layout runs again (step 3 follows the end
+  // of a scan at once): the window's layout must not keep measuring it with
+  // the progress ring it no longer shows.
+  updateGeometry();
 }
 
 void TStep2Page::ReturnProgressBlock() {
