@@ -8,6 +8,7 @@
 
 #include "app/startup.h"
 #include "services/app_log.h"
+#include "services/app_settings.h"
 #include "ui/application.h"
 #include "ui/desktop_services_qt.h"
 #include "ui/ui_text.h"
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
   nrv::TStartupOptions options;
   options.languages_folder = NORVALIS_SOURCE_LANGUAGES;
   nrv::StartApplication({}, options);
+  // The welcome window would open in front of every main window the tests
+  // show; its own tests switch it back on.
+  nrv::AppSettings().SetShowWelcomeScreen(false);
   nrv::ui::InstallDesktopServices();
   nrv::ui::InstallTranslator();
   nrv::ui::ApplyLook(app);

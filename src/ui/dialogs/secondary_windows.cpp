@@ -1,22 +1,38 @@
 #include "ui/dialogs/secondary_windows.h"
 
+#include "services/app_settings.h"
+#include "ui/dialogs/modal_notify.h"
 #include "ui/dialogs/settings_form.h"
+#include "ui/guided/about_box.h"
+#include "ui/guided/quick_tips.h"
+#include "ui/guided/welcome_window.h"
 
 namespace nrv::ui {
 
 bool IsAvailable(TSecondaryWindow window) {
-  return window == TSecondaryWindow::swSettings;
+  return window == TSecondaryWindow::swSettings || window == TSecondaryWindow::swAbout;
 }
 
 int ShowWelcome() {
-  return 0;
+  TfmWLCM form(ModalParent());
+  return form.exec();
 }
 
-void ShowQuickTips() {}
+int ShowQuickTips() {
+  if (BuildQuickTips().empty()) return TfrmQTips::kClosed;
+  // Each showing starts one tip further; the window brings the number into range.
+  AppSettings().SetQuickTipsIndex(AppSettings().QuickTipsIndex() + 1);
+  TfrmQTips form(ModalParent());
+  return form.exec();
+}
+
 void ShowSettings() {
   TnrvSettingsForm::ShowSettings();
 }
-void ShowAbout() {}
+void ShowAbout() {
+  TfmAbout form(ModalParent());
+  form.exec();
+}
 void CheckForUpdates(bool) {}
 void RunAssistant() {}
 void RunWizard() {}

@@ -12,7 +12,9 @@ enum class TSecondaryWindow { swSettings, swUpdate, swAbout, swAssistant, swWiza
 bool IsAvailable(TSecondaryWindow window);
 // The welcome window's result: 4 when the user asked to see the quick tips.
 int ShowWelcome();
-void ShowQuickTips();
+// The quick tips, one tip further than last time: 1 for "Get Started", 2 when
+// closed otherwise or when there are no tips.
+int ShowQuickTips();
 void ShowSettings();
 void ShowAbout();
 // `interactive`: the update window shows even when there is nothing new.
