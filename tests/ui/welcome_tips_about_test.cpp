@@ -114,6 +114,7 @@ TEST(QuickTipsTest, TheFirstTipKeepsItsParagraphAndTheOthersSplitAtTheHint) {
   WhenModal([&](QWidget* w) {
     auto* caption = Child<QLabel>(w, "txtHintCaption");
     auto* hint = Child<QLabel>(w, "txtHint");
+    EXPECT_EQ(w->size(), QSize(560, 268)) << "the English tips fit the window's design size";
     EXPECT_TRUE(Child<QLabel>(w, "txtTip")->text().contains("duplicates.\n\nThen click"));
     EXPECT_FALSE(caption->isVisible());
     Child<QPushButton>(w, "lbNext")->click();
@@ -158,7 +159,10 @@ TEST(QuickTipsTest, GermanTipsSplitAtTheirOwnWordAndFitTheWindow) {
         EXPECT_TRUE(w->rect().contains(in_window)) << name;
       }
       Child<QPushButton>(w, "lbNext")->click();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      // Each nested layout answers its own request, which may post the next.
+      for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      }
     }
     Child<QPushButton>(w, "btnGetStarted")->click();
   });

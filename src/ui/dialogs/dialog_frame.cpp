@@ -116,6 +116,12 @@ void FixClientSize(QDialog* dialog, QSize design) {
     dialog->setFixedSize(design);
     return;
   }
+  // Layouts inside the dialog's widgets, and the layouts' records of those
+  // widgets, keep the sizes they measured last until the widget lays out
+  // again, which a hidden dialog never does: a text changed since would be
+  // measured with its old size.
+  for (QLayout* inner : dialog->findChildren<QLayout*>()) inner->invalidate();
+  for (QWidget* child : dialog->findChildren<QWidget*>()) child->updateGeometry();
   layout->activate();
   // The design size is the client area's; the header bar and the line come on top.
   design += QSize(2, 2 + kDialogHeaderHeight);

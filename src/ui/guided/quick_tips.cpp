@@ -94,7 +94,7 @@ TfrmQTips::TfrmQTips(QWidget* parent) : QDialog(parent) {
   auto* body = new QWidget(this);
   body->setObjectName("rectTipBody");
   auto* row = new QHBoxLayout(body);
-  row->setContentsMargins(20, 16, 22, 8);
+  row->setContentsMargins(20, 14, 22, 6);
   row->setSpacing(20);
   imgTip = new QLabel(body);
   imgTip->setObjectName("imgTip");
@@ -109,11 +109,16 @@ TfrmQTips::TfrmQTips(QWidget* parent) : QDialog(parent) {
   txtTip->setTextFormat(Qt::PlainText);
   txtTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // "Hint:" and the hint on one line; a long hint wraps under its own start.
-  auto* hint_row = new QHBoxLayout;
+  // A widget of their own, hidden when there is no hint: an empty layout in
+  // its place would narrow the column to its narrowest word.
+  rectHint = new QWidget(body);
+  rectHint->setObjectName("rectHint");
+  auto* hint_row = new QHBoxLayout(rectHint);
+  hint_row->setContentsMargins(0, 0, 0, 0);
   hint_row->setSpacing(0);
-  txtHintCaption = new QLabel(body);
+  txtHintCaption = new QLabel(rectHint);
   txtHintCaption->setObjectName("txtHintCaption");
-  txtHint = new QLabel(body);
+  txtHint = new QLabel(rectHint);
   txtHint->setObjectName("txtHint");
   txtHint->setWordWrap(true);
   txtHint->setTextFormat(Qt::PlainText);
@@ -121,7 +126,7 @@ TfrmQTips::TfrmQTips(QWidget* parent) : QDialog(parent) {
   hint_row->addWidget(txtHintCaption, 0, Qt::AlignTop);
   hint_row->addWidget(txtHint, 1);
   text->addWidget(txtTip);
-  text->addLayout(hint_row);
+  text->addWidget(rectHint);
   text->addStretch(1);
   row->addLayout(text, 1);
   column->addWidget(body, 1);
@@ -185,8 +190,7 @@ void TfrmQTips::FitToTips() {
   for (const TQuickTip& tip : tips_) {
     txtTip->setText(LabelText(tip.text));
     txtHint->setText(LabelText(tip.hint));
-    txtHintCaption->setVisible(!tip.hint.isEmpty());
-    txtHint->setVisible(!tip.hint.isEmpty());
+    rectHint->setVisible(!tip.hint.isEmpty());
     FixClientSize(this, kClientSize);
     height = std::max(height, this->height());
   }
@@ -206,8 +210,7 @@ void TfrmQTips::ShowTip() {
   const TQuickTip& tip = tips_[index];
   txtTip->setText(LabelText(tip.text));
   txtHint->setText(LabelText(tip.hint));
-  txtHintCaption->setVisible(!tip.hint.isEmpty());
-  txtHint->setVisible(!tip.hint.isEmpty());
+  rectHint->setVisible(!tip.hint.isEmpty());
 }
 
 void TfrmQTips::Step(int delta) {

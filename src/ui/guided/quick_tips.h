@@ -61,6 +61,7 @@ class TfrmQTips : public QDialog {
   void FitToTips();
 
   QLabel* imgTip;
+  QWidget* rectHint;
   std::vector<TQuickTip> tips_;
 };
 
