@@ -43,6 +43,7 @@
 #include "ui/dialogs/delete_selected_dialog.h"
 #include "ui/dialogs/move_to_dialog.h"
 #include "ui/dialogs/rename_dialog.h"
+#include "ui/dialogs/secondary_windows.h"
 #include "ui/dialogs/select_custom_folder_dialog.h"
 #include "ui/main/bottom_band.h"
 #include "ui/main/header_band.h"
@@ -329,6 +330,8 @@ int main(int argc, char** argv) {
   ApplyLook(app);
   LanguageController().SetCurrentLanguage(argv[2]);
   AppSettings().SetShowTips(true);
+  // Shown below on its own, not in front of every window.
+  AppSettings().SetShowWelcomeScreen(false);
 
   {
     TnrvMainForm form;
@@ -664,6 +667,22 @@ int main(int argc, char** argv) {
         },
         [&] { page->IncludeMasksButton()->click(); });
     AppSettings().SetScanMode(0);
+  }
+  {
+    // The welcome window, a quick tip with its hint, the about box.
+    TnrvMainForm form;
+    form.show();
+    Settle();
+    const auto shot = [&](const char* name) {
+      return [&form, name](QDialog* d) {
+        Save(WithPopup(form, d), name);
+        d->done(1);
+      };
+    };
+    WhileModal(shot("16a-welcome"), [] { ShowWelcome(); });
+    AppSettings().SetQuickTipsIndex(0);  // the showing goes on to tip 1, which has a hint
+    WhileModal(shot("16b-quick-tip"), [] { ShowQuickTips(); });
+    WhileModal(shot("16c-about"), [] { ShowAbout(); });
   }
   CloseApplication();
   std::error_code ec;
