@@ -25,8 +25,8 @@ constexpr int kPictureSize = 132;
 TfmWLCM::TfmWLCM(QWidget* parent) : QDialog(parent) {
   PrepareActionDialog(this, "fmWLCM");
   auto* column = MakeDialogColumn(this);
-  // The greeting is the body's heading; the bar only carries the close mark.
-  if (auto* caption = findChild<QLabel*>("txtCaption")) caption->hide();
+  // The greeting is the body's heading; the bar only carries the close mark
+  // (the window has no title for it to show).
 
   auto* body = new QWidget(this);
   body->setObjectName("rectWelcomeBody");
@@ -83,8 +83,8 @@ TfmWLCM::TfmWLCM(QWidget* parent) : QDialog(parent) {
 }
 
 void TfmWLCM::RetranslateUi() {
-  setWindowTitle(Tx("Welcome to Norvalis!"));
-  txtHeader->setText(windowTitle());
+  txtHeader->setText(Tx("Welcome to Norvalis!"));
+  setAccessibleName(txtHeader->text());
   txtWelcome->setText(
       Tx("You're just a few steps away from deleting annoying duplicates and recovering disk "
          "space. Find and delete duplicate documents, songs, photos, videos, emails and more!"));
