@@ -4,6 +4,7 @@
 # Usage: install-deps.sh          what building, testing and running need
 #        install-deps.sh bench    also what the benchmark scripts in bench/ need
 #        install-deps.sh fuzz     also what scripts/fuzz.sh needs (clang, libFuzzer)
+#        install-deps.sh screenshots  also what scripts/screenshots.sh needs
 set -euo pipefail
 
 packages=(
@@ -32,6 +33,8 @@ packages=(
   fonts-dejavu-core
   # Qt's own texts (the stock dialogs, the text fields' menus) in the other languages
   qt6-translations-l10n
+  # the user guide: its Markdown pages rendered to HTML at build time
+  cmark
 )
 
 for group in "$@"; do
@@ -40,6 +43,8 @@ for group in "$@"; do
     bench) packages+=(python3 time fdupes jdupes rmlint) ;;
     # libFuzzer and the sanitizers' runtime come with clang's runtime package
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    # scripts/screenshots.sh shrinks the user guide's pictures with ImageMagick
+    screenshots) packages+=(imagemagick) ;;
     *) echo "unknown package group: $group" >&2; exit 2 ;;
   esac
 done

@@ -21,3 +21,23 @@ quiet_platform() { grep -v "This plugin does not support" >&2 || true; }
 "$tool" "$shots/en" en 2> >(quiet_platform)
 "$tool" "$shots/de" de 2> >(quiet_platform)
 QT_SCALE_FACTOR=2 "$tool" "$shots/en-200" en 2> >(quiet_platform)
+
+# The user guide's pictures (docs/guide/images/<language>/, which the guide's
+# pages show) made again from the pictures above, shrunk to the width the
+# guide's pages show them at. Run this script after a change to the window
+# that the guide's pictures show, and commit the pictures that changed.
+scripts/install-deps.sh screenshots
+refresh_guide_pictures() {
+  local from=$1 to=$2
+  mkdir -p "$to"
+  local shot name
+  for shot in 1c-setup-folders-masks-limits:step1 4-done-duplicates-found:step2 \
+              6-resolving:step3 11-delete-dialog:delete-dialog; do
+    name=${shot#*:}
+    # 960 pixels wide in 256 colours: small enough for the tree, still sharp.
+    convert "$from/${shot%%:*}.png" -resize 960x -strip -colors 256 "PNG8:$to/$name.png"
+  done
+}
+for lang in en de; do
+  refresh_guide_pictures "$shots/$lang" "docs/guide/images/$lang"
+done
