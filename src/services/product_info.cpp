@@ -187,20 +187,11 @@ std::string SiteUrl() {
 std::string SiteUrl(const std::string& tag) {
   return WithTag(HostUrl(), tag);
 }
-std::string HelpUrl() {
-  return HelpUrl(DistributionTag());
-}
-std::string HelpUrl(const std::string& tag) {
-  return WithTag(HostUrl() + "/help.html", tag);
-}
 std::string EulaUrl() {
   return EulaUrl(DistributionTag());
 }
 std::string EulaUrl(const std::string& tag) {
   return WithTag(HostUrl() + "/eula.html", tag);
-}
-std::string UserManualUrl() {
-  return HostUrl() + "/UserManual_nrv.pdf";
 }
 std::string UpdateListUrl() {
   return UpdateListUrl(DistributionTag());

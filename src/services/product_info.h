@@ -52,11 +52,8 @@ bool IsPartnerTag(const std::string& tag);
 std::string SiteText();
 std::string SiteUrl();
 std::string SiteUrl(const std::string& tag);
-std::string HelpUrl();
-std::string HelpUrl(const std::string& tag);
 std::string EulaUrl();
 std::string EulaUrl(const std::string& tag);
-std::string UserManualUrl();
 std::string UpdateListUrl();
 std::string UpdateListUrl(const std::string& tag);
 

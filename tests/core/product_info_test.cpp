@@ -20,22 +20,20 @@ TEST(ProductInfoTest, AddressesCarryTheTagOnlyWhenThereIsOne) {
   const std::string host = "http://" + SiteText();
   struct TCase {
     std::string tag;
-    std::string site, help, eula, update_list;
+    std::string site, eula, update_list;
   };
   const TCase cases[] = {
-      {"", host, host + "/help.html", host + "/eula.html", host + "/files/autoupdate_nrv7.txt"},
-      {"shop", host + "?tag=shop", host + "/help.html?tag=shop", host + "/eula.html?tag=shop",
+      {"", host, host + "/eula.html", host + "/files/autoupdate_nrv7.txt"},
+      {"shop", host + "?tag=shop", host + "/eula.html?tag=shop",
        host + "/files/autoupdate_nrv7.txt"},
-      {"partner-oem", host + "?tag=partner-oem", host + "/help.html?tag=partner-oem",
-       host + "/eula.html?tag=partner-oem", host + "/files/partner-oem/autoupdate_nrv7.txt"},
+      {"partner-oem", host + "?tag=partner-oem", host + "/eula.html?tag=partner-oem",
+       host + "/files/partner-oem/autoupdate_nrv7.txt"},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(SiteUrl(c.tag), c.site) << c.tag;
-    EXPECT_EQ(HelpUrl(c.tag), c.help) << c.tag;
     EXPECT_EQ(EulaUrl(c.tag), c.eula) << c.tag;
     EXPECT_EQ(UpdateListUrl(c.tag), c.update_list) << c.tag;
   }
-  EXPECT_EQ(UserManualUrl(), host + "/UserManual_nrv.pdf");
 }
 
 TEST(ProductInfoTest, ReleaseDateFallsBackToToday) {

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QFile>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,13 +17,13 @@
 #include "engine/action_journal.h"
 #include "engine/messages.h"
 #include "engine/scan_engine.h"
-#include "platform/desktop_services.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
 #include "services/product_info.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/dialogs/secondary_windows.h"
 #include "ui/file_urls.h"
+#include "ui/guided/guide_opener.h"
 #include "ui/main/bottom_band.h"
 #include "ui/main/header_band.h"
 #include "ui/main/options_menu.h"
@@ -151,9 +150,9 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
   connect(pmHelp->miHelpWizard, &QAction::triggered, this, [] { RunWizard(); });
   connect(pmHelp->miHelpTips, &QAction::triggered, this,
           [] { AppSettings().SetShowTips(!AppSettings().ShowTips()); });
-  connect(pmHelp->miOnlineHelp, &QAction::triggered, this,
-          [] { platform::OpenDocument(HelpUrl()); });
-  connect(pmHelp->miHelpGuide, &QAction::triggered, this, &TnrvMainForm::OpenQuickStartGuide);
+  connect(pmHelp->miOnlineHelp, &QAction::triggered, this, [] { OpenGuide(TGuidePage::gpFull); });
+  connect(pmHelp->miHelpGuide, &QAction::triggered, this,
+          [] { OpenGuide(TGuidePage::gpQuickStart); });
 
   for (QWidget* w : {static_cast<QWidget*>(header_->OptionsButton()),
                      static_cast<QWidget*>(bottom_->StartButton()),
@@ -577,16 +576,6 @@ void TnrvMainForm::PreparePmHelp() {
     pmHelp->miHelpAbout->setVisible(IsAvailable(TSecondaryWindow::swAbout));
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Error in pmHelpPopup", e);
-  }
-}
-
-void TnrvMainForm::OpenQuickStartGuide() {
-  const std::string name = IsPartnerEdition() ? "Hilfe.pdf" : "QuickStartGuide.pdf";
-  const std::string path = ProgramFolder() + name;
-  if (QFile::exists(PathText(path))) {
-    platform::OpenFile(path);
-  } else {
-    platform::OpenDocument(UserManualUrl());
   }
 }
 

@@ -105,7 +105,6 @@ class TnrvMainForm : public QMainWindow {
   void OnStepClicked(int step);
   void OnOptionsClicked();
   void PreparePmHelp();
-  void OpenQuickStartGuide();
   void RemoveAllNow();
   QWidget* HintControl(QWidget* w) const;
   void ShowHintFor(QWidget* control);
