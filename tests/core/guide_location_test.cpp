@@ -142,6 +142,8 @@ TEST(GuideLocationTest, TheBuiltGuideIsCompleteInBothLanguages) {
       EXPECT_NE(html.find(std::string("<html lang=\"") + lang + "\">"), std::string::npos);
       EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
       EXPECT_TRUE(std::regex_search(html, image)) << "a page without pictures";
+      // cmark knows no tables: one written as a table would stand as text.
+      EXPECT_EQ(html.find("|---"), std::string::npos) << "Markdown left as text";
       for (auto it = std::sregex_iterator(html.begin(), html.end(), reference);
            it != std::sregex_iterator(); ++it) {
         const std::string target = (*it)[2];
