@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "platform/folder_classes.h"
 #include "platform/path_forms.h"
 #include "platform/xdg_paths.h"
@@ -33,6 +35,22 @@ std::string GetMusicPath() {
 }
 std::string GetPicturesPath() {
   return UserDirOrHome("PICTURES");
+}
+
+std::string GetExistingUserFolder(const std::string& xdg_name) {
+  static const std::pair<const char*, const char*> kUsualNames[] = {{"DOCUMENTS", "Documents"},
+                                                                    {"VIDEOS", "Videos"},
+                                                                    {"MUSIC", "Music"},
+                                                                    {"PICTURES", "Pictures"}};
+  const std::string home = IncludeTrailingSeparator(HomeDir());
+  std::string dir = XdgUserDir(xdg_name);
+  if (dir.empty()) {
+    for (const auto& [name, usual] : kUsualNames) {
+      if (xdg_name == name) dir = home + usual + "/";
+    }
+  }
+  if (dir.empty() || dir == home || !FolderExists(dir)) return {};
+  return dir;
 }
 
 std::string GetDesktopPath() {

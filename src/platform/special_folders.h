@@ -10,6 +10,12 @@ std::string GetDocumentsPath();
 std::string GetVideosPath();
 std::string GetMusicPath();
 std::string GetPicturesPath();
+// A standard user folder offered as a choice of its own ("DOCUMENTS",
+// "VIDEOS", "MUSIC" or "PICTURES"): the XDG user folder, else the folder of
+// the usual name in the home folder, with a trailing "/". Empty when it does not
+// exist or is the home folder itself (where user-dirs points a folder the user
+// turned off): offering the whole home as "Pictures" would mislead.
+std::string GetExistingUserFolder(const std::string& xdg_name);
 // The desktop folder, else ~/Desktop/.
 std::string GetDesktopPath();
 

@@ -34,7 +34,5 @@ void ShowAbout() {
   form.exec();
 }
 void CheckForUpdates(bool) {}
-void RunAssistant() {}
-void RunWizard() {}
 
 }  // namespace nrv::ui

@@ -3,11 +3,9 @@
 
 namespace nrv::ui {
 
-// The windows the main window opens. Those not built yet (the welcome window
-// with its quick tips, the about box, the update check, the wizard and the
-// assistant) do nothing until their window exists; IsAvailable tells the
-// options menu which items work.
-enum class TSecondaryWindow { swSettings, swUpdate, swAbout, swAssistant, swWizard };
+// The windows the main window opens. Those not built yet do nothing until
+// their window exists; IsAvailable tells the options menu which items work.
+enum class TSecondaryWindow { swSettings, swUpdate, swAbout };
 
 bool IsAvailable(TSecondaryWindow window);
 // The welcome window's result: 4 when the user asked to see the quick tips.
@@ -19,8 +17,6 @@ void ShowSettings();
 void ShowAbout();
 // `interactive`: the update window shows even when there is nothing new.
 void CheckForUpdates(bool interactive);
-void RunAssistant();
-void RunWizard();
 // The file-mask selectors (file_mask_selector.cpp): the masks chosen, or
 // `masks` as given when the selector is closed without OK; an empty text
 // while a selector is already open.

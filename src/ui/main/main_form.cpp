@@ -1,4 +1,5 @@
 #include "ui/main/main_form.h"
+#include "ui/guided/wizard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -126,7 +127,7 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
     if (close_after_command_)
       QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
   });
-  connect(step2_, &TStep2Page::AssistantClicked, this, [] { RunAssistant(); });
+  connect(step2_, &TStep2Page::AssistantClicked, commands_, &TResultCommands::AssistantCommand);
   connect(step2_, &TStep2Page::RemoveAllNowClicked, this, &TnrvMainForm::RemoveAllNow);
   connect(step2_, &TStep2Page::SaveScanClicked, saved_scans_, &TSavedScanCommands::SaveScanCommand);
   connect(header_->ImportButton(), &QPushButton::clicked, this,
@@ -146,8 +147,9 @@ TnrvMainForm::TnrvMainForm(QWidget* parent)
   });
   connect(pmHelp->miAppUpdate, &QAction::triggered, this, [] { CheckForUpdates(true); });
   connect(pmHelp->miHelpAbout, &QAction::triggered, this, [] { ShowAbout(); });
-  connect(pmHelp->miHelpAssistant, &QAction::triggered, this, [] { RunAssistant(); });
-  connect(pmHelp->miHelpWizard, &QAction::triggered, this, [] { RunWizard(); });
+  connect(pmHelp->miHelpAssistant, &QAction::triggered, commands_,
+          &TResultCommands::AssistantCommand);
+  connect(pmHelp->miHelpWizard, &QAction::triggered, this, &TnrvMainForm::RunWizard);
   connect(pmHelp->miHelpTips, &QAction::triggered, this,
           [] { AppSettings().SetShowTips(!AppSettings().ShowTips()); });
   connect(pmHelp->miOnlineHelp, &QAction::triggered, this, [] { OpenGuide(TGuidePage::gpFull); });
@@ -364,10 +366,8 @@ void TnrvMainForm::SetCurrentStep(int step) {
     if (band_focus) bottom_->FocusFirstButton();
 
     if (step == 2) {
-      // The assistant's link shows only once the assistant exists.
       step2_->SetVisibility(running, empty, FWasScanPerformed,
-                            features.Contains(TScannerFeature::sfWizard) &&
-                                IsAvailable(TSecondaryWindow::swAssistant));
+                            features.Contains(TScannerFeature::sfWizard));
       header_->RescanButton()->setEnabled(!running);
       header_->ImportButton()->setEnabled(!running);
       header_->OptionsButton()->setEnabled(!running);
@@ -560,14 +560,11 @@ void TnrvMainForm::PreparePmHelp() {
     TScanEngine& engine = ScanEngine();
     const bool wizard = engine.GetSupportedFeatures().Contains(TScannerFeature::sfWizard);
     const bool running = engine.IsScanRunning();
-    // Items whose windows are not built yet stay out of the menu until they are.
-    pmHelp->miHelpWizard->setVisible(FCurrentStep == 1 && IsAvailable(TSecondaryWindow::swWizard));
-    pmHelp->miHelpWizard->setEnabled(wizard && IsAvailable(TSecondaryWindow::swWizard));
-    pmHelp->miHelpAssistant->setVisible(FCurrentStep != 1 &&
-                                        IsAvailable(TSecondaryWindow::swAssistant));
+    pmHelp->miHelpWizard->setVisible(FCurrentStep == 1);
+    pmHelp->miHelpWizard->setEnabled(wizard && !running);
+    pmHelp->miHelpAssistant->setVisible(FCurrentStep != 1);
     pmHelp->miHelpAssistant->setEnabled(wizard && !running && FWasScanPerformed &&
-                                        !IsResultEmpty() &&
-                                        IsAvailable(TSecondaryWindow::swAssistant));
+                                        !IsResultEmpty());
     pmHelp->miHelpTips->setChecked(AppSettings().ShowTips());
     pmHelp->miUndoLastAction->setVisible(engine.GetUndoStack().empty() && !running &&
                                          ActionJournal().LastUndoable().has_value());
@@ -576,6 +573,18 @@ void TnrvMainForm::PreparePmHelp() {
     pmHelp->miHelpAbout->setVisible(IsAvailable(TSecondaryWindow::swAbout));
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Error in pmHelpPopup", e);
+  }
+}
+
+void TnrvMainForm::RunWizard() {
+  try {
+    std::string masks;
+    std::vector<std::string> folders;
+    if (!TfmWizard::ShowWizard(this, masks, folders)) return;
+    step1_->ApplyWizard(masks, folders);
+    RunScan();
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("The wizard failed", e);
   }
 }
 

@@ -105,6 +105,8 @@ class TnrvMainForm : public QMainWindow {
   void OnStepClicked(int step);
   void OnOptionsClicked();
   void PreparePmHelp();
+  // The wizard's answer put into step 1, then the scan.
+  void RunWizard();
   void RemoveAllNow();
   QWidget* HintControl(QWidget* w) const;
   void ShowHintFor(QWidget* control);

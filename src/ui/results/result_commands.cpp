@@ -27,6 +27,7 @@
 #include "ui/dialogs/rename_dialog.h"
 #include "ui/dialogs/select_custom_folder_dialog.h"
 #include "ui/file_urls.h"
+#include "ui/guided/assistant.h"
 #include "ui/main/bottom_band.h"
 #include "ui/main/main_form.h"
 #include "ui/main/popup_position.h"
@@ -510,14 +511,30 @@ void TResultCommands::DeleteCommand() {
     // Dimmed while it is open, as every modal window (the application sees to it).
     const TConfirmDeleteResult answer = TfmDeleteSelected::ConfirmDelete(form_);
     if (answer == TConfirmDeleteResult::cdrCancel) return;
-    const bool permanently = answer == TConfirmDeleteResult::cdrDelete;
-    RunWithReport(TReport::rpDelete,
-                  [permanently](const TProgressCallback& p, const TActionWaiter& w) {
-                    ScanEngine().DeleteSelected(permanently, p, w);
-                  });
+    RunDelete(answer == TConfirmDeleteResult::cdrDelete);
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to delete selected", e);
   }
+}
+
+void TResultCommands::RunDelete(bool permanently) {
+  RunWithReport(TReport::rpDelete,
+                [permanently](const TProgressCallback& p, const TActionWaiter& w) {
+                  ScanEngine().DeleteSelected(permanently, p, w);
+                });
+}
+
+void TResultCommands::RunMove(const IFolderPtr& folder, bool keep_structure) {
+  RunWithReport(TReport::rpMove,
+                [folder, keep_structure](const TProgressCallback& p, const TActionWaiter& w) {
+                  ScanEngine().MoveSelected(folder, keep_structure, p, w);
+                });
+}
+
+void TResultCommands::RunRename(const std::string& text, bool as_original, bool suffix) {
+  RunWithReport(TReport::rpRename, [&](const TProgressCallback& p, const TActionWaiter& w) {
+    ScanEngine().RenameSelected(text, as_original, suffix, p, w);
+  });
 }
 
 bool TResultCommands::ConfirmLink() {
@@ -583,11 +600,7 @@ void TResultCommands::MoveCommand() {
     }
     const IFolderPtr folder = TfmMoveTo::GetDestinationFolder(form_);
     if (!folder) return;
-    const bool keep_structure = AppSettings().KeepFolderStructure();
-    RunWithReport(TReport::rpMove,
-                  [folder, keep_structure](const TProgressCallback& p, const TActionWaiter& w) {
-                    ScanEngine().MoveSelected(folder, keep_structure, p, w);
-                  });
+    RunMove(folder, AppSettings().KeepFolderStructure());
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to move selected", e);
   }
@@ -613,11 +626,45 @@ void TResultCommands::RenameCommand() {
       as_original = dialog.chkUseOriginalName->isChecked();
       suffix = dialog.rbSuffix->isChecked();
     }
-    RunWithReport(TReport::rpRename, [&](const TProgressCallback& p, const TActionWaiter& w) {
-      ScanEngine().RenameSelected(text, as_original, suffix, p, w);
-    });
+    RunRename(text, as_original, suffix);
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to rename selected", e);
+  }
+}
+
+void TResultCommands::AssistantCommand() {
+  struct TEnd {
+    TResultCommands* c;
+    ~TEnd() { emit c->CommandEnded(); }
+  } end{this};
+  try {
+    const std::optional<TAssistantChoice> choice = TfmAssistant::ShowAssistant(form_);
+    if (!choice) return;
+    form_->SetCurrentStep(3);
+    BulkSelect(choice->SelectMethod);
+    TScanEngine& engine = ScanEngine();
+    switch (choice->ResolveMethod) {
+      case TResolveMethod::rmMoveDuplicates: {
+        if (!engine.HasSelectedItems()) return Inform("No items selected. Nothing to move.");
+        const IFolderPtr folder = engine.GetFolderByName(choice->Folder);
+        if (folder) RunMove(folder, choice->KeepFolderStructure);
+        break;
+      }
+      case TResolveMethod::rmRenameDuplicates:
+        if (!engine.HasSelectedItems()) return Inform("No items selected. Nothing to rename.");
+        RunRename(choice->AddText, choice->NameAsOriginal, choice->UseSuffix);
+        break;
+      case TResolveMethod::rmDeleteDuplicates:
+        if (!engine.HasSelectedItems()) return Inform("No items selected. Nothing to delete.");
+        // The rule "keep the original" may leave a group without an unchecked
+        // copy (one whose every file is an original): the same safety check
+        // as the delete button stands before anything is removed.
+        if (!ConfirmUnsafeDelete()) return;
+        RunDelete(choice->Permanently);
+        break;
+    }
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("The assistant's action failed", e);
   }
 }
 

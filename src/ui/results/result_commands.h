@@ -51,6 +51,9 @@ class TResultCommands : public QObject {
   void LinkCommand();
   void MoveCommand();
   void RenameCommand();
+  // The assistant: its keep-rule applied in step 3, then its action with the
+  // same checks, report and retry as the commands above.
+  void AssistantCommand();
   void UndoCommand();
   // tag: format = tag mod 4 (TXT, CSV, HTML, Excel), selected only = tag > 3.
   void ExportCommand(int tag);
@@ -96,6 +99,10 @@ class TResultCommands : public QObject {
   void PopupAbove(QMenu* menu, QWidget* button);
   // Asks about groups left without an unchecked copy; true to go on.
   bool ConfirmUnsafeDelete();
+  // The actions once their options are known.
+  void RunDelete(bool permanently);
+  void RunMove(const IFolderPtr& folder, bool keep_structure);
+  void RunRename(const std::string& text, bool as_original, bool suffix);
   bool ConfirmLink();
 
   TnrvMainForm* form_;

@@ -416,6 +416,16 @@ std::vector<IFolderPtr> TStep1Page::GetListFolders(const TFolderListBox* list) c
   return folders;
 }
 
+void TStep1Page::ApplyWizard(const std::string& masks, const std::vector<std::string>& folders) {
+  edIncFileTypes->setText(QString::fromStdString(masks));
+  edExcFileTypes->clear();
+  SetListFolders(lbExclude, {});
+  SetListFolders(lbInclude, FoldersOf(folders));
+  chkMinSize->setChecked(false);
+  chkMaxSize->setChecked(false);
+  UpdateSizeControls();
+}
+
 void TStep1Page::SetListFolders(TFolderListBox* list, const std::vector<IFolderPtr>& folders) {
   try {
     list->clear();

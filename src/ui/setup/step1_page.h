@@ -56,6 +56,10 @@ class TStep1Page : public QWidget {
   // input is wrong.
   bool ValidateSizeFilter();
   bool ValidateFolderLists();
+  // The wizard's answer: its masks replace the include masks, its folders the
+  // include list; the exclude masks and folders are emptied and the size
+  // limits turned off, so that nothing left from before narrows its scan.
+  void ApplyWizard(const std::string& masks, const std::vector<std::string>& folders);
 
   // The folder lists: each entry turned into a folder of the current scanner.
   std::vector<IFolderPtr> GetListFolders(const TFolderListBox* list) const;
