@@ -31,6 +31,8 @@ packages=(
   libqt6dbus6
   # the window's fonts
   fonts-dejavu-core
+  # the heading face of the guided windows (SIL Open Font License 1.1)
+  fonts-bebas-neue
   # Qt's own texts (the stock dialogs, the text fields' menus) in the other languages
   qt6-translations-l10n
   # the user guide: its Markdown pages rendered to HTML at build time

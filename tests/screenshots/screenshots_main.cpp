@@ -45,6 +45,9 @@
 #include "ui/dialogs/rename_dialog.h"
 #include "ui/dialogs/secondary_windows.h"
 #include "ui/dialogs/select_custom_folder_dialog.h"
+#include "ui/guided/assistant.h"
+#include "ui/guided/choice_image.h"
+#include "ui/guided/wizard.h"
 #include "ui/main/bottom_band.h"
 #include "ui/main/header_band.h"
 #include "ui/main/main_form.h"
@@ -321,6 +324,16 @@ int main(int argc, char** argv) {
   QDir().mkpath(g_out);
   const std::string dups = MakeTree(fs::path(home) / "Pictures", true);
   const std::string unique = MakeTree(fs::path(home) / "Documents", false);
+  // The user's standard folders, which the wizard offers.
+  {
+    std::ofstream dirs(home + "/XDG_CONFIG_HOME/user-dirs.dirs");
+    for (const char* name : {"Documents", "Videos", "Music", "Pictures"}) {
+      fs::create_directories(home + "/" + name);
+      std::string key = name;
+      for (char& c : key) c = static_cast<char>(toupper(c));
+      dirs << "XDG_" << key << "_DIR=\"" << home << "/" << name << "\"\n";
+    }
+  }
 
   TStartupOptions options;
   options.languages_folder = NORVALIS_SOURCE_LANGUAGES;
@@ -683,6 +696,48 @@ int main(int argc, char** argv) {
     AppSettings().SetQuickTipsIndex(0);  // the showing goes on to tip 1, which has a hint
     WhileModal(shot("16b-quick-tip"), [] { ShowQuickTips(); });
     WhileModal(shot("16c-about"), [] { ShowAbout(); });
+
+    // The wizard in each of its steps and its folder page.
+    {
+      TfmWizard wizard(&form);
+      wizard.show();
+      WaitShown(&wizard);
+      const auto take = [&](const char* name) {
+        Settle();
+        Save(WithPopup(form, &wizard), name);
+      };
+      take("17a-wizard-kind");
+      wizard.imgPhoto->click();
+      take("17b-wizard-place");
+      wizard.imgMyPictures->click();
+      take("17c-wizard-ready");
+      wizard.lbSearchingIn->click();
+      wizard.AddPageFolder(unique);
+      take("17d-wizard-folders");
+      wizard.reject();
+    }
+    // The assistant in each of its steps, with each action's options.
+    {
+      TfmAssistant assistant(&form);
+      assistant.show();
+      WaitShown(&assistant);
+      const auto take = [&](const char* name) {
+        Settle();
+        Save(WithPopup(form, &assistant), name);
+      };
+      take("18a-assistant-keep");
+      assistant.imgNewest->click();
+      take("18b-assistant-action");
+      assistant.imgMove->click();
+      take("18c-assistant-move");
+      assistant.lbBack->click();
+      assistant.imgRename->click();
+      take("18d-assistant-rename");
+      assistant.lbBack->click();
+      assistant.imgRemove->click();
+      take("18e-assistant-remove");
+      assistant.reject();
+    }
   }
   CloseApplication();
   std::error_code ec;

@@ -84,8 +84,10 @@ TfmAssistant::TfmAssistant(QWidget* parent) : QDialog(parent) {
   imgMove = new TChoiceImage(body, "imgMove", dir + "action_move.svg", "Move Duplicates");
   imgRename = new TChoiceImage(body, "imgRename", dir + "action_rename.svg", "Rename Duplicates");
   choices_ = {imgNewest, imgOldest, imgOriginals, imgRemove, imgMove, imgRename};
-  rows->addSpacing(6);
-  rows->addLayout(MakeChoiceRow(22, choices_), 1);
+  // The choices of steps 1 and 2, or the options of step 3, stand in the
+  // middle of the room left.
+  rows->addStretch(1);
+  rows->addLayout(MakeChoiceRow(22, choices_));
   connect(imgNewest, &QAbstractButton::clicked, this,
           [this] { KeepChosen(imgNewest, kKeepNewest); });
   connect(imgOldest, &QAbstractButton::clicked, this,
@@ -110,8 +112,9 @@ TfmAssistant::TfmAssistant(QWidget* parent) : QDialog(parent) {
   ltRename = MakeRenamePanel();
   for (QWidget* panel : {ltRemove, ltMove, ltRename}) {
     panel->setParent(body);
-    rows->addWidget(panel, 1);
+    rows->addWidget(panel);
   }
+  rows->addStretch(1);
 
   auto* bottom = new QHBoxLayout;
   bottom->setSpacing(14);
@@ -120,6 +123,7 @@ TfmAssistant::TfmAssistant(QWidget* parent) : QDialog(parent) {
   btnGetStarted = new QPushButton(body);
   btnGetStarted->setObjectName("btnGetStarted");
   btnGetStarted->setDefault(true);
+  btnGetStarted->setProperty("bigButton", true);
   bottom->addWidget(lbBack);
   bottom->addStretch(1);
   bottom->addWidget(lbStartOver);
@@ -144,8 +148,9 @@ TfmAssistant::TfmAssistant(QWidget* parent) : QDialog(parent) {
   rbPostfix->setChecked(true);
   chkRenameAsOriginal->setChecked(false);
   RetranslateUi();
-  FixClientSize(this, kClientSize);
+  // The first step's choices only: the size is fixed from what is shown.
   StartOver();
+  FixClientSize(this, kClientSize);
 }
 
 QWidget* TfmAssistant::MakeRemovePanel() {
@@ -159,7 +164,6 @@ QWidget* TfmAssistant::MakeRemovePanel() {
   rbDeletePermanently->setObjectName("rbDeletePermanently");
   column->addWidget(rbMoveToRecycleBin);
   column->addWidget(rbDeletePermanently);
-  column->addStretch(1);
   return panel;
 }
 
@@ -185,7 +189,6 @@ QWidget* TfmAssistant::MakeMovePanel() {
   column->addWidget(lbFolder);
   column->addLayout(row);
   column->addWidget(chkKFS);
-  column->addStretch(1);
   connect(btnBrowse, &QPushButton::clicked, this, &TfmAssistant::Browse);
   return panel;
 }
@@ -218,7 +221,6 @@ QWidget* TfmAssistant::MakeRenamePanel() {
   column->addWidget(rbPrefix);
   column->addWidget(rbPostfix);
   column->addWidget(chkRenameAsOriginal);
-  column->addStretch(1);
   connect(edPrefix, &QLineEdit::textChanged, this, &TfmAssistant::UpdateExample);
   connect(rbPrefix, &QRadioButton::toggled, this, &TfmAssistant::UpdateExample);
   connect(rbPostfix, &QRadioButton::toggled, this, &TfmAssistant::UpdateExample);
@@ -310,9 +312,8 @@ void TfmAssistant::UpdateDescription() {
   if (!keep_image_ || !action_image_) return;
   const QString keep = keep_image_->text().remove('\n').toHtmlEscaped();
   const QString action = action_image_->text().replace('\n', ' ').toHtmlEscaped();
-  const QString html = Tx("Select all except ").trimmed().toHtmlEscaped() + " <u>" + keep +
-                       "</u> " + Tx(" and then ").trimmed().toHtmlEscaped() + " <u>" + action +
-                       "</u>";
+  const QString html = Tx("Select all except").toHtmlEscaped() + " <u>" + keep + "</u> " +
+                       Tx("and then").toHtmlEscaped() + " <u>" + action + "</u>";
   lbDescription->setText(html);
   // The line stays on one line: it gets smaller until it fits its width.
   const QString plain = QTextDocumentFragment::fromHtml(html).toPlainText();

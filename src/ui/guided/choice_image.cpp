@@ -104,7 +104,9 @@ QString HeadingFamily() {
 void FitTitleFont(QLabel* title, int start, int max_width) {
   QFont f = title->font();
   if (!HeadingFamily().isEmpty()) f.setFamily(HeadingFamily());
-  f.setBold(HeadingFamily().isEmpty());
+  // The heading face's regular cut is a thin one; its bold cut is the
+  // familiar poster letter.
+  f.setBold(true);
   int size = start;
   for (; size > 12; --size) {
     f.setPixelSize(size);
@@ -117,7 +119,7 @@ void FitTitleFont(QLabel* title, int start, int max_width) {
 QPushButton* MakeGuidedLink(QWidget* parent, const char* name) {
   auto* link = new QPushButton(parent);
   link->setObjectName(name);
-  link->setProperty("link", true);
+  link->setProperty("guidedLink", true);
   link->setCursor(Qt::PointingHandCursor);
   link->setFlat(true);
   link->setAutoDefault(false);

@@ -26,7 +26,7 @@ namespace nrv::ui {
 namespace {
 
 constexpr QSize kClientSize(603, 375 - kDialogHeaderHeight);
-constexpr int kTitleSize = 44;
+constexpr int kTitleSize = 52;
 constexpr int kCaptionSize = 16;
 constexpr int kReadyCaptionSize = 23;
 constexpr int kSmallCaptionSize = 12;
@@ -100,8 +100,9 @@ TfmWizard::TfmWizard(QWidget* parent) : QDialog(parent) {
   pages->addWidget(MakeFolderPage());
   column->addWidget(pages, 1);
   RetranslateUi();
-  FixClientSize(this, kClientSize);
+  // The first step's choices only: the size is fixed from what is shown.
   StartOver();
+  FixClientSize(this, kClientSize);
 }
 
 QWidget* TfmWizard::MakePicturePage() {
@@ -121,7 +122,9 @@ QWidget* TfmWizard::MakePicturePage() {
   txtStep->setTextFormat(Qt::RichText);
   column->addWidget(lbTitle);
   column->addWidget(txtStep);
-  column->addSpacing(8);
+  // The choices of steps 1 and 2, or the summary of step 3, stand in the
+  // middle of the room left.
+  column->addStretch(1);
 
   const QString dir = QStringLiteral(":/images/guided/");
   imgOffice = new TChoiceImage(page, "imgOffice", dir + "type_office.svg", "Office Files");
@@ -136,7 +139,7 @@ QWidget* TfmWizard::MakePicturePage() {
       new TChoiceImage(page, "imgSpecifyFolders", dir + "place_folders.svg", "Specify Folders");
   choices_ = {imgOffice,  imgVideo,   imgMusic,      imgPhoto,         imgMyDoc,
               imgMyVideo, imgMyMusic, imgMyPictures, imgSpecifyFolders};
-  column->addLayout(MakeChoiceRow(8, choices_), 1);
+  column->addLayout(MakeChoiceRow(8, choices_));
 
   connect(imgOffice, &QAbstractButton::clicked, this, [this] { TypeChosen(TFileType::ftOffice); });
   connect(imgVideo, &QAbstractButton::clicked, this, [this] { TypeChosen(TFileType::ftVideo); });
@@ -177,7 +180,8 @@ QWidget* TfmWizard::MakePicturePage() {
   summary->addWidget(imgReady);
   summary->addLayout(lines);
   summary->addStretch(1);
-  column->addWidget(ltSummary, 1);
+  column->addWidget(ltSummary);
+  column->addStretch(1);
   connect(lbSearchingIn, &QPushButton::clicked, this, [this] { OpenFolderPage(true); });
 
   auto* bottom = new QHBoxLayout;
@@ -187,6 +191,7 @@ QWidget* TfmWizard::MakePicturePage() {
   btnGetStarted = new QPushButton(page);
   btnGetStarted->setObjectName("btnGetStarted");
   btnGetStarted->setDefault(true);
+  btnGetStarted->setProperty("bigButton", true);
   bottom->addWidget(lbBack);
   bottom->addStretch(1);
   bottom->addWidget(lbStartOver);
@@ -279,7 +284,7 @@ void TfmWizard::ShowStep(int step) {
   fActiveStep = step;
   static const char* const kCaptions[] = {"Select the type of duplicate files to scan for",
                                           "Choose where to search for duplicates", "Ready to go!"};
-  const QString number = FillCounts(Tx(" STEP %d:"), {step}).trimmed().toHtmlEscaped();
+  const QString number = FillCounts(Tx("STEP %d:"), {step}).toHtmlEscaped();
   const QString caption = Tx(kCaptions[step - 1]).toHtmlEscaped();
   const bool ready = step == 3;
   txtStep->setText(ready ? "<b>" + number + "</b> " + caption : number + " " + caption);
