@@ -33,6 +33,8 @@ packages=(
   fonts-dejavu-core
   # the heading face of the guided windows (SIL Open Font License 1.1)
   fonts-bebas-neue
+  # a test makes a font of its own that carries a system font's family name
+  python3-fonttools
   # Qt's own texts (the stock dialogs, the text fields' menus) in the other languages
   qt6-translations-l10n
   # the user guide: its Markdown pages rendered to HTML at build time

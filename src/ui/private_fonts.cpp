@@ -2,11 +2,48 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QFontDatabase>
+#include <QHash>
+#include <QRawFont>
 
 #include "services/app_log.h"
 
 namespace nrv::ui {
+
+namespace {
+
+// Families of our own fonts that the system has too, with the name that
+// picks ours.
+QHash<QString, QString>& Preferred() {
+  static QHash<QString, QString> preferred;
+  return preferred;
+}
+
+// Where a family has fonts from more than one foundry, Qt lists it once per
+// foundry as "Family [Foundry]". Ours is the one whose font carries the very
+// header table of the file just loaded (its dates and checksum tell fonts of
+// one name apart).
+void NoteOwnFoundry(const QString& family, const QString& file) {
+  const QByteArray own = QRawFont(file, 12).fontTable("head");
+  if (own.isEmpty()) return;
+  const QString prefix = family + " [";
+  for (const QString& listed : QFontDatabase::families()) {
+    if (!listed.startsWith(prefix) || !listed.endsWith(']')) continue;
+    QFont font(listed);
+    font.setPixelSize(12);
+    if (QRawFont::fromFont(font).fontTable("head") == own) {
+      Preferred().insert(family, listed);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+QString PreferredFamily(const QString& family) {
+  return Preferred().value(family, family);
+}
 
 QStringList LoadPrivateFonts(const std::string& folder) {
   QStringList families;
@@ -24,6 +61,7 @@ QStringList LoadPrivateFonts(const std::string& folder) {
     }
     for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
       if (!families.contains(family)) families << family;
+      NoteOwnFoundry(family, file.absoluteFilePath());
     }
   }
   return families;

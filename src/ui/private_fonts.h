@@ -11,4 +11,10 @@ namespace nrv::ui {
 // added, in the order of the files' names.
 QStringList LoadPrivateFonts(const std::string& folder);
 
+// The name to ask for `family` by. When the program's own fonts hold a family
+// that the system has as well, Qt would take whichever it registered first
+// (the system's); the name then names the foundry of the program's own font
+// ("Bebas Neue [PfEd]"), so that it wins. Otherwise the family as given.
+QString PreferredFamily(const QString& family);
+
 }  // namespace nrv::ui

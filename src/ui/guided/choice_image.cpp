@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "ui/private_fonts.h"
 #include "ui/ui_text.h"
 #include "ui/widgets/svg_pixmap.h"
 
@@ -96,7 +97,7 @@ QHBoxLayout* MakeChoiceRow(int spacing, const std::vector<TChoiceImage*>& choice
 QString HeadingFamily() {
   static const QString family = [] {
     const QString wanted = QStringLiteral("Bebas Neue");
-    return QFontDatabase::hasFamily(wanted) ? wanted : QString();
+    return QFontDatabase::hasFamily(wanted) ? PreferredFamily(wanted) : QString();
   }();
   return family;
 }
