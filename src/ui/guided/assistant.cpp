@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QEvent>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +20,7 @@
 #include "services/product_info.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/dialogs/dialog_frame.h"
+#include "ui/file_urls.h"
 #include "ui/guided/choice_image.h"
 #include "ui/progress_texts.h"
 #include "ui/ui_text.h"
@@ -40,12 +40,8 @@ constexpr int kKeepNewest = 8;
 constexpr int kKeepOldest = 9;
 constexpr int kKeepOriginal = 17;
 
-QString PathText(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
 std::string FieldBytes(const QString& text) {
-  return QFile::encodeName(text.trimmed()).toStdString();
+  return PathFromText(text.trimmed());
 }
 
 void Warn(const char* text) {

@@ -1,7 +1,6 @@
 #include "ui/guided/wizard.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include "services/product_info.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/dialogs/dialog_frame.h"
+#include "ui/file_urls.h"
 #include "ui/guided/choice_image.h"
 #include "ui/progress_texts.h"
 #include "ui/ui_text.h"
@@ -30,10 +30,6 @@ constexpr int kTitleSize = 52;
 constexpr int kCaptionSize = 16;
 constexpr int kReadyCaptionSize = 23;
 constexpr int kSmallCaptionSize = 12;
-
-QString PathText(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
 
 std::string WithTrailingSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
