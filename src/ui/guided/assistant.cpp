@@ -250,6 +250,8 @@ void TfmAssistant::ShowChoices(const std::vector<TChoiceImage*>& shown, bool bac
     choice->setVisible(std::find(shown.begin(), shown.end(), choice) != shown.end());
   }
   lbBack->setVisible(back);
+  // The keyboard starts at the first choice, not at the close mark.
+  if (!shown.empty()) shown.front()->setFocus();
 }
 
 void TfmAssistant::ShowStep(int step) {

@@ -274,6 +274,8 @@ void TfmWizard::ShowChoices(const std::vector<TChoiceImage*>& shown, bool back) 
     choice->setVisible(show);
   }
   lbBack->setVisible(back);
+  // The keyboard starts at the first choice, not at the close mark.
+  if (!shown.empty()) shown.front()->setFocus();
 }
 
 void TfmWizard::ShowStep(int step) {
