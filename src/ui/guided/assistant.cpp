@@ -112,19 +112,11 @@ TfmAssistant::TfmAssistant(QWidget* parent) : QDialog(parent) {
   }
   rows->addStretch(1);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->setSpacing(14);
-  lbBack = MakeGuidedLink(body, "lbBack");
-  lbStartOver = MakeGuidedLink(body, "lbStartOver");
-  btnGetStarted = new QPushButton(body);
-  btnGetStarted->setObjectName("btnGetStarted");
-  btnGetStarted->setDefault(true);
-  btnGetStarted->setProperty("bigButton", true);
-  bottom->addWidget(lbBack);
-  bottom->addStretch(1);
-  bottom->addWidget(lbStartOver);
-  bottom->addWidget(btnGetStarted);
-  rows->addLayout(bottom);
+  TGuidedButtons buttons{};
+  rows->addLayout(MakeGuidedButtons(body, buttons));
+  lbBack = buttons.back;
+  lbStartOver = buttons.start_over;
+  btnGetStarted = buttons.get_started;
   column->addWidget(body, 1);
   connect(lbBack, &QPushButton::clicked, this, &TfmAssistant::Back);
   connect(lbStartOver, &QPushButton::clicked, this, &TfmAssistant::StartOver);
@@ -246,12 +238,8 @@ void TfmAssistant::RetranslateUi() {
 }
 
 void TfmAssistant::ShowChoices(const std::vector<TChoiceImage*>& shown, bool back) {
-  for (TChoiceImage* choice : choices_) {
-    choice->setVisible(std::find(shown.begin(), shown.end(), choice) != shown.end());
-  }
+  ShowOnlyChoices(choices_, shown);
   lbBack->setVisible(back);
-  // The keyboard starts at the first choice, not at the close mark.
-  if (!shown.empty()) shown.front()->setFocus();
 }
 
 void TfmAssistant::ShowStep(int step) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "ui/private_fonts.h"
 #include "ui/ui_text.h"
@@ -91,6 +92,30 @@ QHBoxLayout* MakeChoiceRow(int spacing, const std::vector<TChoiceImage*>& choice
   row->addStretch(1);
   for (TChoiceImage* choice : choices) row->addWidget(choice, 0, Qt::AlignTop);
   row->addStretch(1);
+  return row;
+}
+
+void ShowOnlyChoices(const std::vector<TChoiceImage*>& all,
+                     const std::vector<TChoiceImage*>& shown) {
+  for (TChoiceImage* choice : all) {
+    choice->setVisible(std::find(shown.begin(), shown.end(), choice) != shown.end());
+  }
+  if (!shown.empty()) shown.front()->setFocus();
+}
+
+QHBoxLayout* MakeGuidedButtons(QWidget* parent, TGuidedButtons& buttons) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(14);
+  buttons.back = MakeGuidedLink(parent, "lbBack");
+  buttons.start_over = MakeGuidedLink(parent, "lbStartOver");
+  buttons.get_started = new QPushButton(parent);
+  buttons.get_started->setObjectName("btnGetStarted");
+  buttons.get_started->setDefault(true);
+  buttons.get_started->setProperty("bigButton", true);
+  row->addWidget(buttons.back);
+  row->addStretch(1);
+  row->addWidget(buttons.start_over);
+  row->addWidget(buttons.get_started);
   return row;
 }
 

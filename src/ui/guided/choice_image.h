@@ -43,6 +43,20 @@ constexpr int kChoicePictureSize = 104;
 // centred with `spacing` between them.
 QHBoxLayout* MakeChoiceRow(int spacing, const std::vector<TChoiceImage*>& choices);
 
+// Shows the `shown` choices of `all` and hides the rest; the keyboard starts
+// at the first one shown, not at the close mark.
+void ShowOnlyChoices(const std::vector<TChoiceImage*>& all,
+                     const std::vector<TChoiceImage*>& shown);
+
+// The bottom row of a guided window: "Back" at the left, "Start Over" and the
+// big "Get Started" (the default button) at the right.
+struct TGuidedButtons {
+  QPushButton* back;
+  QPushButton* start_over;
+  QPushButton* get_started;
+};
+QHBoxLayout* MakeGuidedButtons(QWidget* parent, TGuidedButtons& buttons);
+
 // The big title of a guided window ("Wizard", "Assistant"): the heading face
 // when the system has it, `start` pixels high and one pixel smaller at a time
 // while it is wider than `max_width`.

@@ -180,19 +180,11 @@ QWidget* TfmWizard::MakePicturePage() {
   column->addStretch(1);
   connect(lbSearchingIn, &QPushButton::clicked, this, [this] { OpenFolderPage(true); });
 
-  auto* bottom = new QHBoxLayout;
-  bottom->setSpacing(14);
-  lbBack = MakeGuidedLink(page, "lbBack");
-  lbStartOver = MakeGuidedLink(page, "lbStartOver");
-  btnGetStarted = new QPushButton(page);
-  btnGetStarted->setObjectName("btnGetStarted");
-  btnGetStarted->setDefault(true);
-  btnGetStarted->setProperty("bigButton", true);
-  bottom->addWidget(lbBack);
-  bottom->addStretch(1);
-  bottom->addWidget(lbStartOver);
-  bottom->addWidget(btnGetStarted);
-  column->addLayout(bottom);
+  TGuidedButtons buttons{};
+  column->addLayout(MakeGuidedButtons(page, buttons));
+  lbBack = buttons.back;
+  lbStartOver = buttons.start_over;
+  btnGetStarted = buttons.get_started;
   connect(lbBack, &QPushButton::clicked, this, &TfmWizard::StartOver);
   connect(lbStartOver, &QPushButton::clicked, this, &TfmWizard::StartOver);
   connect(btnGetStarted, &QPushButton::clicked, this, &QDialog::accept);
@@ -269,13 +261,8 @@ void TfmWizard::RetranslateUi() {
 }
 
 void TfmWizard::ShowChoices(const std::vector<TChoiceImage*>& shown, bool back) {
-  for (TChoiceImage* choice : choices_) {
-    const bool show = std::find(shown.begin(), shown.end(), choice) != shown.end();
-    choice->setVisible(show);
-  }
+  ShowOnlyChoices(choices_, shown);
   lbBack->setVisible(back);
-  // The keyboard starts at the first choice, not at the close mark.
-  if (!shown.empty()) shown.front()->setFocus();
 }
 
 void TfmWizard::ShowStep(int step) {
