@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the main window in each of its states, and the dialogs, to PNG files
-# under build/screenshots/: in English (en/), in German (de/) and in English at
-# 200 % scaling (en-200/). Every picture is 920 × 600 logical pixels.
+# under build/screenshots/: in English (en/), in German (de/), and in both at
+# 200 % scaling (en-200/, de-200/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$(scripts/build.sh --quiet)
@@ -21,6 +21,7 @@ quiet_platform() { grep -v "This plugin does not support" >&2 || true; }
 "$tool" "$shots/en" en 2> >(quiet_platform)
 "$tool" "$shots/de" de 2> >(quiet_platform)
 QT_SCALE_FACTOR=2 "$tool" "$shots/en-200" en 2> >(quiet_platform)
+QT_SCALE_FACTOR=2 "$tool" "$shots/de-200" de 2> >(quiet_platform)
 
 # The user guide's pictures (docs/guide/images/<language>/, which the guide's
 # pages show) made again from the pictures above, shrunk to the width the
