@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -157,11 +158,17 @@ TEST_F(WizardTest, TheFolderPageKeepsEachFolderOnceAndMayAnswerNone) {
   EXPECT_EQ(wizard.Folders(), (std::vector<std::string>{b + "/"}));
   EXPECT_EQ(wizard.lbSearchingIn->text().toStdString(), "Searching in: Selected Folders");
 
-  // "Searching in:" opens the page with the chosen folders; Cancel changes nothing.
+  // "Searching in:" opens the page with the chosen folders; Cancel, and
+  // Escape on the page, change nothing and lead back to the pictures.
   wizard.lbSearchingIn->click();
   EXPECT_EQ(wizard.PageFolders(), (std::vector<std::string>{b + "/"}));
   wizard.btnClear->click();
   wizard.btnCancel->click();
+  EXPECT_EQ(wizard.Folders(), (std::vector<std::string>{b + "/"}));
+  wizard.lbSearchingIn->click();
+  wizard.btnClear->click();
+  QTest::keyClick(&wizard, Qt::Key_Escape);
+  EXPECT_EQ(wizard.pages->currentIndex(), 0);
   EXPECT_EQ(wizard.Folders(), (std::vector<std::string>{b + "/"}));
 
   // Cleared and confirmed: no folders at all.

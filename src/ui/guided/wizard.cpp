@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -397,6 +398,17 @@ void TfmWizard::changeEvent(QEvent* event) {
 void TfmWizard::showEvent(QShowEvent* event) {
   CentreOnMainWindow(this);
   QDialog::showEvent(event);
+}
+
+void TfmWizard::keyPressEvent(QKeyEvent* event) {
+  // Escape on the folder page is its Cancel: back to the pictures, not out of
+  // the wizard.
+  if (event->key() == Qt::Key_Escape && pages->currentIndex() == 1) {
+    FolderPageDone(false);
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 bool TfmWizard::ShowWizard(QWidget* parent, std::string& masks, std::vector<std::string>& folders) {

@@ -63,6 +63,7 @@ class TfmWizard : public QDialog {
  protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QWidget* MakePicturePage();
