@@ -42,9 +42,13 @@ bool IsLocalPathIn(const TMountList& mounts, const std::string& path) {
 }
 
 std::vector<std::string> GetLocalDrives() {
+  return GetLocalDrivesIn(*CurrentMounts());
+}
+
+std::vector<std::string> GetLocalDrivesIn(const TMountList& mounts) {
   std::vector<std::string> drives;
-  const auto mounts = CurrentMounts();
-  for (const auto& e : *mounts) {
+  if (!FindMountEntry(mounts, "/")) drives.emplace_back("/");
+  for (const auto& e : mounts) {
     if (IsPseudoFileSystem(e) || IsNetworkFileSystem(e)) continue;
     struct stat st {};
     // Containers bind single files (/etc/hosts...) as mounts; only folders are drives.

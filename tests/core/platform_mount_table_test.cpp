@@ -116,11 +116,29 @@ TEST(PlatformDrives, LocalDrivesHoldNoPseudoFileSystems) {
     EXPECT_NE(d, "/sys/");
     EXPECT_NE(d, "/dev/");
   }
+  // The root is a drive whenever no mount covers it (a chroot) or a local one does.
   const auto root = MountEntryForPath("/");
-  ASSERT_TRUE(root.has_value());
-  if (!IsPseudoFileSystem(*root) && !IsNetworkFileSystem(*root)) {
+  if (!root || (!IsPseudoFileSystem(*root) && !IsNetworkFileSystem(*root))) {
     EXPECT_NE(std::find(drives.begin(), drives.end(), "/"), drives.end());
   }
+}
+
+// A chroot's table lists the host's mounts and the chroot's own pseudo file
+// systems, but nothing that covers its root: its files still lie on a drive.
+TEST(PlatformDrives, AChrootsRootWithoutAMountIsStillADrive) {
+  const TMountList chroot = ParseMountInfo(
+      "23 22 0:21 / /proc rw,nosuid,nodev,noexec - proc proc rw\n"
+      "24 22 0:22 / /sys rw,nosuid - sysfs sysfs rw\n"
+      "25 22 0:23 / /dev rw,nosuid - devtmpfs udev rw\n");
+  EXPECT_EQ(GetLocalDrivesIn(chroot), (std::vector<std::string>{"/"}));
+  // With a local root mount, the root is listed once, from its mount.
+  const TMountList host = ParseMountInfo(
+      "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+      "23 22 0:21 / /proc rw - proc proc rw\n");
+  EXPECT_EQ(GetLocalDrivesIn(host), (std::vector<std::string>{"/"}));
+  // A root on a network share is no local drive, chroot or not.
+  const TMountList nfs_root = ParseMountInfo("22 1 0:40 / / rw - nfs4 server:/root rw\n");
+  EXPECT_TRUE(GetLocalDrivesIn(nfs_root).empty());
 }
 
 TEST(PlatformDrives, NetworkPathsAreNotLocal) {
