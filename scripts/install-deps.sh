@@ -33,8 +33,9 @@ packages=(
   fonts-dejavu-core
   # the heading face of the guided windows (SIL Open Font License 1.1)
   fonts-bebas-neue
-  # a test makes a font of its own that carries a system font's family name
-  python3-fonttools
+  # a test makes a font of its own that carries a system font's family name;
+  # another checks that the German catalogue has every text of the program
+  python3 python3-fonttools
   # Qt's own texts (the stock dialogs, the text fields' menus) in the other languages
   qt6-translations-l10n
   # the user guide: its Markdown pages rendered to HTML at build time

@@ -12,8 +12,8 @@
 #include "services/product_info.h"
 #include "services/product_name.h"
 #include "services/text.h"
-#include "services/translation.h"
 #include "services/text_lines.h"
+#include "services/translation.h"
 
 namespace nrv {
 
@@ -144,6 +144,11 @@ void TLanguageController::ScanFolder() {
 
 void TLanguageController::LoadCurrentTable() {
   lang_strings_.clear();
+  {
+    std::lock_guard lock(missing_mutex_);
+    missing_.clear();
+    missing_seen_.clear();
+  }
   auto it = languages_.find(current_language_);
   if (it == languages_.end() || !IsFile(it->second)) return;
   for (const std::string& raw : ReadLanguageFileLines(it->second)) {
@@ -184,10 +189,21 @@ std::string TLanguageController::TranslateText(const std::string& text) const {
   {
     std::shared_lock lock(mutex_);
     auto it = lang_strings_.find(key);
-    if (it == lang_strings_.end()) return {};
+    if (it == lang_strings_.end()) {
+      if (!lang_strings_.empty()) {
+        std::lock_guard missing_lock(missing_mutex_);
+        if (missing_seen_.insert(key).second) missing_.push_back(key);
+      }
+      return {};
+    }
     value = it->second;
   }
   return ReplaceAll(value, "\\n", "\n");
+}
+
+std::vector<std::string> TLanguageController::MissingTexts() const {
+  std::lock_guard lock(missing_mutex_);
+  return missing_;
 }
 
 std::string TLanguageController::TranslateFileTypeGroups(const std::string& masks) const {

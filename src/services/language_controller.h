@@ -5,6 +5,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,10 @@ class TLanguageController {
 
   // The translation of an English text, or an empty text when there is none.
   std::string TranslateText(const std::string& text) const;
+  // The texts asked for since the language was loaded that its file lacks (none
+  // for English, which needs no file), in the order first asked: what a walk
+  // through the windows in a language shows untranslated.
+  std::vector<std::string> MissingTexts() const;
 
   // In a partner edition, translates the names of the file-type groups inside
   // a list of masks; otherwise returns the text unchanged.
@@ -64,6 +69,10 @@ class TLanguageController {
   std::vector<std::pair<std::string, std::string>> lang_names_;
   std::unordered_map<std::string, std::string> lang_strings_;  // first line of a key wins
   bool installed_ = false;
+  // The texts asked for that the loaded table lacks.
+  mutable std::mutex missing_mutex_;
+  mutable std::vector<std::string> missing_;
+  mutable std::unordered_set<std::string> missing_seen_;
 
   std::mutex handlers_mutex_;
   int next_handler_id_ = 1;

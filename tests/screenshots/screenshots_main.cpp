@@ -739,6 +739,17 @@ int main(int argc, char** argv) {
       assistant.reject();
     }
   }
+  // What the windows asked for that the language's file lacks: shown in
+  // English in the pictures above.
+  const std::vector<std::string> missing = LanguageController().MissingTexts();
+  {
+    std::ofstream out(g_out.toStdString() + "/missing-texts.txt");
+    for (const std::string& text : missing) out << text << "\n";
+  }
+  if (!missing.empty()) {
+    std::cerr << missing.size() << " texts without a translation, listed in " << g_out.toStdString()
+              << "/missing-texts.txt\n";
+  }
   CloseApplication();
   std::error_code ec;
   fs::remove_all(home, ec);
