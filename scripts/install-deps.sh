@@ -13,6 +13,8 @@ packages=(
   # core library
   libsqlite3-dev zlib1g-dev libssl-dev libicu-dev
   # workbooks: the export writes through libgsf, the import reads with FreeXL
+  # signing the update list (scripts/sign-update-list.sh) and its test
+  openssl
   libgsf-1-dev libfreexl-dev
   # music mode: decoding and resampling (FFmpeg), spectra (FFTW), tags (TagLib)
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libfftw3-dev libtag1-dev

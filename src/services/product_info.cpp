@@ -38,8 +38,10 @@ std::string WithTag(const std::string& url, const std::string& tag) {
   return tag.empty() ? url : url + "?tag=" + tag;
 }
 
+// Every address of ours is https: a plain http answer could be changed by
+// anyone on the way.
 std::string HostUrl() {
-  return std::string("http://") + NORVALIS_VENDOR_HOST;
+  return std::string("https://") + NORVALIS_VENDOR_HOST;
 }
 
 // The local midnight of a day given as days since 1970-01-01.
@@ -198,6 +200,13 @@ std::string UpdateListUrl() {
 }
 std::string UpdateListUrl(const std::string& tag) {
   return HostUrl() + "/files/" + (IsPartnerTag(tag) ? tag + "/" : "") + "autoupdate_nrv7.txt";
+}
+std::string ConfiguredUpdateListUrl() {
+  const std::string configured = NORVALIS_UPDATE_LIST_URL;
+  return configured.empty() ? UpdateListUrl() : configured;
+}
+std::string UpdatePublicKey() {
+  return NORVALIS_UPDATE_PUBLIC_KEY;
 }
 
 }  // namespace nrv

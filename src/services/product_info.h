@@ -56,5 +56,11 @@ std::string EulaUrl();
 std::string EulaUrl(const std::string& tag);
 std::string UpdateListUrl();
 std::string UpdateListUrl(const std::string& tag);
+// The address the update check fetches: the build's NORVALIS_UPDATE_LIST_URL,
+// else UpdateListUrl().
+std::string ConfiguredUpdateListUrl();
+// Base64 of the raw Ed25519 public key the update list must be signed with,
+// fixed by the build (NORVALIS_UPDATE_PUBLIC_KEY); empty when the build set none.
+std::string UpdatePublicKey();
 
 }  // namespace nrv

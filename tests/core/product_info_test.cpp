@@ -17,7 +17,7 @@ using platform::testing::TScopedEnv;
 namespace fs = std::filesystem;
 
 TEST(ProductInfoTest, AddressesCarryTheTagOnlyWhenThereIsOne) {
-  const std::string host = "http://" + SiteText();
+  const std::string host = "https://" + SiteText();
   struct TCase {
     std::string tag;
     std::string site, eula, update_list;
