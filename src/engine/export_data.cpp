@@ -12,6 +12,7 @@
 #include "services/app_log.h"
 #include "services/settings_values.h"
 #include "services/translation.h"
+#include "services/user_formats.h"
 
 namespace nrv {
 
@@ -64,6 +65,10 @@ std::string FormatExportSize(int64_t bytes, char decimal_separator) {
 }
 
 std::string LongDateTimeText(TDateTime moment, bool with_weekday) {
+  if (const auto language = UserFormatLanguage()) {
+    return FormatDateInLanguage(
+        moment, with_weekday ? TDateForm::dfWeekdayDateTime : TDateForm::dfLongDateTime, *language);
+  }
   return FormatLocalTime(moment, with_weekday ? "%A, %B %-d, %Y,  %X" : "%B %-d, %Y,  %X");
 }
 
@@ -75,6 +80,9 @@ std::string ExportCellText(const TAttributeValue& value) {
     std::string operator()(const std::string& v) const { return v; }
     std::string operator()(bool v) const { return Translate(v ? "True" : "False"); }
     std::string operator()(TDateTime v) const {
+      if (const auto language = UserFormatLanguage()) {
+        return FormatDateInLanguage(v, TDateForm::dfDateTime, *language);
+      }
       // The "C" locale's own date form has a two-digit year; the ISO form
       // reads better there and sorts as text.
       static const bool c_like =
@@ -128,8 +136,18 @@ bool ParseExportFormat(const std::string& name, TExportFormat& format) {
   return false;
 }
 
+namespace {
+
+// The decimal separator of numbers in an export, with the dates' conventions.
+char UserExportDecimalSeparator() {
+  if (const auto language = UserFormatLanguage()) return DecimalSeparatorOf(*language);
+  return settings_values::UserDecimalSeparator();
+}
+
+}  // namespace
+
 char UserListSeparator() {
-  return settings_values::UserDecimalSeparator() == ',' ? ';' : ',';
+  return UserExportDecimalSeparator() == ',' ? ';' : ',';
 }
 
 TExportData GatherExportData(TScanEngine& engine, bool selected_only, TDateTime moment) {
@@ -152,7 +170,7 @@ TExportData GatherExportData(TScanEngine& engine, bool selected_only, TDateTime 
   d.moment = moment;
   d.date_of_search = LongDateTimeText(moment, true);
   d.title_date = LongDateTimeText(moment, false);
-  d.decimal_separator = settings_values::UserDecimalSeparator();
+  d.decimal_separator = UserExportDecimalSeparator();
   d.list_separator = UserListSeparator();
   const TScanProgressInfo p = engine.GetProgress();
   d.originals_size = FormatExportSize(p.TotalSize - p.DuplicatesSize, d.decimal_separator);

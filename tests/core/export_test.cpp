@@ -2,12 +2,18 @@
 // line ends, separators, quoting, escaping, row colours) and the summary.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "engine/export_data.h"
 #include "engine/scan_engine.h"
 #include "export_test_support.h"
+#include "services/language_controller.h"
 #include "services/translation.h"
+#include "services/user_formats.h"
 
 namespace nrv::testing {
 namespace {
@@ -54,6 +60,39 @@ TEST(ExportSummary, DateOfSearchIsTheMomentOfTheExport) {
   EXPECT_NE(text.find("14, 2026,  "), std::string::npos) << text;
   EXPECT_EQ(text.find("15, 2026"), std::string::npos) << text;
   EXPECT_NE(text.find("22:30:00"), std::string::npos) << text;
+  EXPECT_EQ(LongDateTimeText(late, false).rfind("March 14, 2026,  ", 0), 0u);
+}
+
+// A German program writes German dates and decimal commas into its exports,
+// whatever the system's locale; English keeps the system's conventions.
+TEST(ExportSummary, DatesAndNumbersFollowTheChosenLanguage) {
+  const struct {
+    const char* chosen;
+    const char* system;
+    std::optional<std::string> language;
+  } cases[] = {
+      {"de", "C", "de"},
+      {"de", "en_US.UTF-8", "de"},
+      {"de", "de_AT.UTF-8", std::nullopt},
+      {"en", "de_DE.UTF-8", std::nullopt},
+      {"", "C", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UserFormatLanguageFor(c.chosen, c.system), c.language) << c.chosen << " " << c.system;
+  }
+  EXPECT_EQ(DecimalSeparatorOf("de"), ',');
+  EXPECT_EQ(DecimalSeparatorOf("en"), '.');
+
+  setenv("LC_ALL", "C", 1);
+  LanguageController().SetLanguagesPath(NORVALIS_SOURCE_LANGUAGES);
+  LanguageController().SetCurrentLanguage("de");
+  TDateTime late;
+  ASSERT_TRUE(TDateTime::FromLocal(2026, 3, 14, 22, 30, 0, late));
+  EXPECT_EQ(LongDateTimeText(late, true).rfind("Samstag, 14. März 2026", 0), 0u)
+      << LongDateTimeText(late, true);
+  EXPECT_NE(LongDateTimeText(late, true).find("22:30:00"), std::string::npos);
+  EXPECT_EQ(ExportCellText(TAttributeValue{late}), "14.03.2026, 22:30:00");
+  LanguageController().SetCurrentLanguage("en");
   EXPECT_EQ(LongDateTimeText(late, false).rfind("March 14, 2026,  ", 0), 0u);
 }
 
