@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <vector>
 
 #include "build_config.h"
 #include "engine/action_journal.h"
@@ -26,12 +28,24 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-std::string FindDataFolder(const std::string& name) {
-  const std::string beside = ProgramFolder() + name;
-  if (IsFolder(beside)) return beside;
-  const std::string installed = std::string(NORVALIS_INSTALL_PREFIX) + "/share/norvalis/" + name;
-  if (IsFolder(installed)) return installed;
+std::string FindDataFolder(const std::string& name, const std::string& program_folder) {
+  std::vector<std::string> candidates;
+  if (!program_folder.empty()) {
+    candidates.push_back(program_folder + name);
+    // Relative to the program first, so that an installation moved elsewhere
+    // (a package unpacked into another root, another prefix) finds its own data
+    // rather than that of the prefix it was built for.
+    candidates.push_back(program_folder + "../share/norvalis/" + name);
+  }
+  candidates.push_back(std::string(NORVALIS_INSTALL_PREFIX) + "/share/norvalis/" + name);
+  for (const std::string& folder : candidates) {
+    if (IsFolder(folder)) return std::filesystem::path(folder).lexically_normal().string();
+  }
   return {};
+}
+
+std::string FindDataFolder(const std::string& name) {
+  return FindDataFolder(name, ProgramFolder());
 }
 
 std::string FindLanguagesFolder() {

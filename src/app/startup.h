@@ -38,11 +38,14 @@ std::vector<std::string> OpenActionJournal(std::string& error);
 void CloseApplication();
 
 // A folder of the program's data: `name` beside the executable when it exists
-// (the build tree), else <prefix>/share/norvalis/`name`; empty when neither does.
+// (the build tree), else ../share/norvalis/`name` from the executable's folder
+// (an installation, wherever its root is), else <prefix>/share/norvalis/`name`
+// of the prefix the program was built for; empty when none exists.
+std::string FindDataFolder(const std::string& name, const std::string& program_folder);
+// The same for the running program's folder.
 std::string FindDataFolder(const std::string& name);
-// The folder of the language files: "Languages" beside the executable when it
-// exists, else the installed one (<prefix>/share/norvalis/Languages), else the
-// first (which then offers English only).
+// The folder of the language files: "Languages" found as above, else the one
+// beside the executable (which then offers English only).
 std::string FindLanguagesFolder();
 
 }  // namespace nrv

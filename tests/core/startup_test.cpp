@@ -87,5 +87,36 @@ TEST(StartupTest, LanguagesFolderIsBesideTheProgramOrInstalled) {
   EXPECT_TRUE(found.size() > 10 && found.substr(found.size() - 10) == "/Languages") << found;
 }
 
+// The build tree keeps the data beside the program; an installation keeps it
+// under ../share/norvalis/, wherever its root is (a package unpacked into a
+// temporary folder must not reach for the data of the prefix it was built for).
+TEST(StartupTest, DataFolderIsBesideTheProgramOrUnderItsShareFolder) {
+  char templ[] = "/tmp/nrv-datafolder-XXXXXX";
+  const std::string root = mkdtemp(templ);
+  // A folder name no installation on this machine holds, so that the built-in
+  // prefix cannot answer for the tree.
+  const std::string name = "NrvTestData";
+  struct TCase {
+    const char* what;
+    std::vector<std::string> folders;  // made below the tree
+    std::string expected;              // below the tree; empty: nothing found
+  };
+  const std::vector<TCase> cases = {
+      {"build tree", {"bin/" + name}, "bin/" + name},
+      {"installed", {"share/norvalis/" + name}, "share/norvalis/" + name},
+      {"beside wins", {"bin/" + name, "share/norvalis/" + name}, "bin/" + name},
+      {"neither", {"share/" + name, "bin/share/norvalis/" + name}, ""},
+  };
+  const std::string tree = root + "/tree/";
+  for (const TCase& c : cases) {
+    fs::remove_all(tree);
+    fs::create_directories(tree + "bin");
+    for (const std::string& f : c.folders) fs::create_directories(tree + f);
+    const std::string expected = c.expected.empty() ? "" : tree + c.expected;
+    EXPECT_EQ(FindDataFolder(name, tree + "bin/"), expected) << c.what;
+  }
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace nrv
