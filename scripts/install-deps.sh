@@ -5,6 +5,7 @@
 #        install-deps.sh bench    also what the benchmark scripts in bench/ need
 #        install-deps.sh fuzz     also what scripts/fuzz.sh needs (clang, libFuzzer)
 #        install-deps.sh screenshots  also what scripts/screenshots.sh needs
+#        install-deps.sh package  also what scripts/package.sh needs
 set -euo pipefail
 
 packages=(
@@ -12,9 +13,9 @@ packages=(
   cmake ninja-build g++ pkg-config git
   # core library
   libsqlite3-dev zlib1g-dev libssl-dev libicu-dev
-  # workbooks: the export writes through libgsf, the import reads with FreeXL
   # signing the update list (scripts/sign-update-list.sh) and its test
   openssl
+  # workbooks: the export writes through libgsf, the import reads with FreeXL
   libgsf-1-dev libfreexl-dev
   # music mode: decoding and resampling (FFmpeg), spectra (FFTW), tags (TagLib)
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libfftw3-dev libtag1-dev
@@ -42,6 +43,12 @@ packages=(
   qt6-translations-l10n
   # the user guide: its Markdown pages rendered to HTML at build time
   cmark
+  # the icons in pixel sizes, made from the logo at build time
+  librsvg2-bin
+  # the tests of the installation: the desktop entry's and the AppStream data's
+  # validators, the manual pages rendered, the installed program's music scan
+  # on recordings written by Python
+  desktop-file-utils appstream man-db python3
 )
 
 for group in "$@"; do
@@ -52,6 +59,8 @@ for group in "$@"; do
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     # scripts/screenshots.sh shrinks the user guide's pictures with ImageMagick
     screenshots) packages+=(imagemagick) ;;
+    # scripts/package.sh: the library dependencies of the package, its check
+    package) packages+=(dpkg-dev lintian) ;;
     *) echo "unknown package group: $group" >&2; exit 2 ;;
   esac
 done

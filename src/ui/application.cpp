@@ -17,6 +17,11 @@ namespace nrv::ui {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   installEventFilter(this);
+#ifdef NORVALIS_APP_ID
+  // The name of the installed desktop entry: a Wayland desktop matches the
+  // window to its entry (and so to its icon and name) by it.
+  setDesktopFileName(QStringLiteral(NORVALIS_APP_ID));
+#endif
 }
 
 bool TApplication::eventFilter(QObject* watched, QEvent* event) {
