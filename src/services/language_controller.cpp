@@ -108,7 +108,11 @@ void TLanguageController::SetLanguagesPath(const std::string& path) {
     LoadCurrentTable();
   }
   g_installed = this;
-  SetTranslationLookup([this](const std::string& s) { return TranslateText(s); });
+  SetTranslationLookup([this](const std::string& s) {
+    std::string translated = TranslateText(s);
+    if (translated.empty()) NoteMissing(s);
+    return translated;
+  });
   NotifyLanguageChanged();
 }
 
@@ -189,16 +193,40 @@ std::string TLanguageController::TranslateText(const std::string& text) const {
   {
     std::shared_lock lock(mutex_);
     auto it = lang_strings_.find(key);
-    if (it == lang_strings_.end()) {
-      if (!lang_strings_.empty()) {
-        std::lock_guard missing_lock(missing_mutex_);
-        if (missing_seen_.insert(key).second) missing_.push_back(key);
-      }
-      return {};
-    }
+    if (it == lang_strings_.end()) return {};
     value = it->second;
   }
   return ReplaceAll(value, "\\n", "\n");
+}
+
+void TLanguageController::NoteMissing(const std::string& text) const {
+  {
+    std::shared_lock lock(mutex_);
+    if (lang_strings_.empty()) return;  // English needs no file
+  }
+  std::lock_guard lock(missing_mutex_);
+  if (missing_seen_.insert(text).second) missing_.push_back(text);
+}
+
+std::string TranslateReason(const std::string& reason) {
+  const TLanguageController& languages = LanguageController();
+  std::string whole = languages.TranslateText(reason);
+  if (!whole.empty()) return whole;
+  // "its folder could not be opened: permission denied": the sentence with its
+  // colon, then the detail on its own.
+  if (const size_t colon = reason.find(": "); colon != std::string::npos) {
+    const std::string head = languages.TranslateText(reason.substr(0, colon + 1));
+    if (!head.empty()) return head + " " + TranslateReason(reason.substr(colon + 2));
+  }
+  // "its content differs from the kept copy /a/b.jpg": the longest sentence at
+  // the start that has a translation, and what follows it (a path) as it is.
+  constexpr size_t kShortestSentence = 12;
+  for (size_t end = reason.rfind(' '); end != std::string::npos && end >= kShortestSentence;
+       end = reason.rfind(' ', end - 1)) {
+    const std::string head = languages.TranslateText(reason.substr(0, end));
+    if (!head.empty()) return head + reason.substr(end);
+  }
+  return reason;
 }
 
 std::vector<std::string> TLanguageController::MissingTexts() const {

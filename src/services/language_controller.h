@@ -61,6 +61,8 @@ class TLanguageController {
   void ScanFolder();
   void LoadCurrentTable();
   void NotifyLanguageChanged();
+  // Keeps a text that Translate asked for and the loaded language lacks.
+  void NoteMissing(const std::string& text) const;
 
   mutable std::shared_mutex mutex_;  // guards every field below but the handlers
   std::string languages_path_;
@@ -81,6 +83,13 @@ class TLanguageController {
 
 // The controller of the process, created on first use.
 TLanguageController& LanguageController();
+
+// A reason the core composed from English sentences and what they concern, in
+// the current language as far as it has them: "sentence: detail" (each part on
+// its own) or "sentence /a/path" (the longest translated sentence at its start,
+// the path kept as it is). The core keeps its reasons English, since the
+// command line speaks English; the window translates them with this.
+std::string TranslateReason(const std::string& reason);
 
 // Lines of a language file as text: the byte-order mark picks UTF-8 or UTF-16
 // (little or big endian); without one the bytes are taken as UTF-8. Lines end

@@ -127,6 +127,44 @@ TEST_F(LanguageControllerTest, MissingFolderOffersEnglishOnly) {
   EXPECT_EQ(Translate("Cancel"), "Cancel");
 }
 
+// The core composes reasons from sentences and what they concern (a path, an
+// error); the window shows each part in the language as far as it has it.
+TEST_F(LanguageControllerTest, ComposedReasonsAreTranslatedPartByPart) {
+  Write("de.lng",
+        ";LangName=Deutsch\r\n"
+        "the file changed after the scan=die Datei wurde geaendert\r\n"
+        "its content differs from the kept copy=ihr Inhalt weicht ab von\r\n"
+        "its folder could not be opened:=ihr Ordner ist nicht zu oeffnen:\r\n"
+        "permission denied=Zugriff verweigert\r\n"
+        "the file=die Datei\r\n");
+  LanguageController().SetLanguagesPath(dir_);
+  LanguageController().SetCurrentLanguage("de");
+  const struct {
+    const char* reason;
+    const char* shown;
+  } cases[] = {
+      {"the file changed after the scan", "die Datei wurde geaendert"},
+      {"its content differs from the kept copy /a b/kept.jpg",
+       "ihr Inhalt weicht ab von /a b/kept.jpg"},
+      {"its folder could not be opened: permission denied",
+       "ihr Ordner ist nicht zu oeffnen: Zugriff verweigert"},
+      {"its folder could not be opened: Exec format error",
+       "ihr Ordner ist nicht zu oeffnen: Exec format error"},
+      // A few words at the start are no sentence of their own.
+      {"the file /x is odd", "the file /x is odd"},
+      {"something new", "something new"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TranslateReason(c.reason), c.shown) << c.reason;
+  // Probing the parts leaves no trace among the texts the language lacks;
+  // what Translate is asked for and the file lacks is kept, once.
+  EXPECT_TRUE(LanguageController().MissingTexts().empty());
+  Translate("not in the file");
+  Translate("not in the file");
+  EXPECT_EQ(LanguageController().MissingTexts(), std::vector<std::string>{"not in the file"});
+  LanguageController().SetCurrentLanguage("en");
+  EXPECT_TRUE(LanguageController().MissingTexts().empty());
+}
+
 TEST(GermanTranslationTest, ShippedFileSwitchesTranslateToGerman) {
   // From the build, not from __FILE__: a compiler cache may make that path relative.
   const std::string folder = NORVALIS_SOURCE_LANGUAGES;

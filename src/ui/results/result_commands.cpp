@@ -21,6 +21,7 @@
 #include "scanners/file_steps.h"
 #include "services/app_log.h"
 #include "services/app_settings.h"
+#include "services/language_controller.h"
 #include "ui/dialogs/app_dialog.h"
 #include "ui/dialogs/delete_selected_dialog.h"
 #include "ui/dialogs/move_to_dialog.h"
@@ -434,7 +435,8 @@ QString TResultCommands::FailureReportText(TReport kind,
   for (size_t i = 0; i < listed; ++i) {
     const TActionFailure& f = failures[i];
     const QString name = f.item ? ShortPath(PathText(f.item->GetDisplayName())) : QString();
-    text += QString::fromUtf8("• ") + name + " — " + Tx(f.reason) + "\n";
+    text += QString::fromUtf8("• ") + name + " — " +
+            QString::fromStdString(TranslateReason(f.reason)) + "\n";
   }
   if (failures.size() > listed) {
     text += FillCounts(Tx("…and %d more"), {static_cast<int64_t>(failures.size() - listed)}) + "\n";
