@@ -154,8 +154,9 @@ TEST_P(MoveTest, MovesIntoTheFolderAndPutsBack) {
 
   engine.MoveSelected(dest, keep_structure, Recorder(), Waiter());
 
-  // With the structure, the whole path below the root is kept under the destination.
-  const std::string target = keep_structure ? dest_path + moved.substr(1) : dest_path + "a.txt";
+  // With the structure, the whole path below the mount point is kept under the destination.
+  const std::string target =
+      keep_structure ? dest_path + platform::testing::BelowMountPoint(moved) : dest_path + "a.txt";
   EXPECT_EQ(ReadAll(target), "alpha");
   EXPECT_FALSE(PathExists(moved));
   EXPECT_FALSE(PathExists(dir / "src"));

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/drives.h"
 #include "platform/long_paths.h"
 
 namespace nrv::platform::testing {
@@ -68,6 +69,16 @@ inline std::string MakeDeepFolder(const std::string& below) {
 }
 
 // The whole content of a file ("" when it cannot be read).
+// A path below the mount point that holds it, without a leading "/": what
+// "keep folder structure" puts below a destination. /tmp is a file system of
+// its own on many systems (a tmpfs), so this is not always the path without its
+// first "/".
+inline std::string BelowMountPoint(const std::string& path) {
+  std::string root = GetDisplayDrive(path);
+  if (root.empty() || root.back() != '/') root += '/';
+  return path.substr(root.size());
+}
+
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -618,7 +618,8 @@ TEST_F(ResultCommandsTest, MoveWithAndWithoutFolderStructureAndItsUndo) {
     Commands()->ProcessMenu()->miProcessMoveToFolder->trigger();
     // With the structure, the path below the mount point stands below the destination.
     const std::string moved =
-        structure ? dest.Path() + (dir_ / "copy/photo.jpg") : dest / "photo.jpg";
+        structure ? dest / platform::testing::BelowMountPoint(dir_ / "copy/photo.jpg")
+                  : dest / "photo.jpg";
     EXPECT_TRUE(Exists(moved)) << moved;
     EXPECT_FALSE(Exists(dir_ / "copy/photo.jpg"));
     EXPECT_TRUE(Item("copy/photo.jpg")->IsResolved());
