@@ -100,7 +100,9 @@ TEST(UpdateListTest, OnlyACompleteListSignedByTheBuiltInKeyIsAccepted) {
   std::string changed = good;
   changed[changed.find("9.1") + 2] = '2';  // one byte of the signed part
   std::string bad_signature = good;
-  bad_signature[bad_signature.rfind("Signature: ") + 12] ^= 1;
+  // Another base64 digit, so the signature stays well-formed but wrong.
+  char& digit = bad_signature[bad_signature.rfind("Signature: ") + 12];
+  digit = digit == 'A' ? 'B' : 'A';
   const struct {
     std::string name;
     std::string text;

@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
   // The welcome window would open in front of every main window the tests
   // show; its own tests switch it back on.
   nrv::AppSettings().SetShowWelcomeScreen(false);
+  // Nor may a main window ask the internet for updates; the update tests ask
+  // a server of their own.
+  nrv::AppSettings().SetCheckForUpdates(false);
   nrv::ui::InstallDesktopServices();
   nrv::ui::InstallTranslator();
   nrv::ui::ApplyLook(app);

@@ -1,8 +1,10 @@
 #include "ui/dialogs/secondary_windows.h"
 
+#include "services/app_log.h"
 #include "services/app_settings.h"
 #include "ui/dialogs/modal_notify.h"
 #include "ui/dialogs/settings_form.h"
+#include "ui/dialogs/update_form.h"
 #include "ui/guided/about_box.h"
 #include "ui/guided/quick_tips.h"
 #include "ui/guided/welcome_window.h"
@@ -10,7 +12,8 @@
 namespace nrv::ui {
 
 bool IsAvailable(TSecondaryWindow window) {
-  return window == TSecondaryWindow::swSettings || window == TSecondaryWindow::swAbout;
+  return window == TSecondaryWindow::swSettings || window == TSecondaryWindow::swUpdate ||
+         window == TSecondaryWindow::swAbout;
 }
 
 int ShowWelcome() {
@@ -33,6 +36,20 @@ void ShowAbout() {
   TfmAbout form(ModalParent());
   form.exec();
 }
-void CheckForUpdates(bool) {}
+void CheckForUpdates(bool interactive) {
+  // One update window at a time: a second request while one is open (the
+  // start-up check and the menu item) does nothing.
+  static bool running = false;
+  if (running) return;
+  running = true;
+  try {
+    TfmUpdate form(ModalParent(), !interactive, CurrentUpdateEnvironment());
+    // Auto mode asks first and shows the window only for a newer version.
+    if (interactive || form.UpdatesAvailable()) form.exec();
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Check for update failed", e);
+  }
+  running = false;
+}
 
 }  // namespace nrv::ui

@@ -3,8 +3,8 @@
 
 namespace nrv::ui {
 
-// The windows the main window opens. Those not built yet do nothing until
-// their window exists; IsAvailable tells the options menu which items work.
+// The windows the main window opens; IsAvailable tells the options menu which
+// items work.
 enum class TSecondaryWindow { swSettings, swUpdate, swAbout };
 
 bool IsAvailable(TSecondaryWindow window);
@@ -15,7 +15,10 @@ int ShowWelcome();
 int ShowQuickTips();
 void ShowSettings();
 void ShowAbout();
-// `interactive`: the update window shows even when there is nothing new.
+// The update check (dialogs/update_form.h). `interactive` (the menu item): the
+// window shows at once and tells what it found. Otherwise (at start-up) the
+// list is fetched first, within 3 seconds, and a window shows only when a
+// newer, correctly signed version is offered.
 void CheckForUpdates(bool interactive);
 // The file-mask selectors (file_mask_selector.cpp): the masks chosen, or
 // `masks` as given when the selector is closed without OK; an empty text
