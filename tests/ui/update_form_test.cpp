@@ -121,12 +121,17 @@ struct TResponse {
     silent = true;
     return *this;
   }
+  TResponse& SilentGet() {
+    silent_get = true;
+    return *this;
+  }
   QByteArray body;
   int status = 200;
   QByteArray location;                // a redirect's target
   std::optional<qint64> head_length;  // Content-Length a HEAD announces
   std::optional<qint64> get_length;   // Content-Length a GET announces
   bool silent = false;                // accepts the request and never answers
+  bool silent_get = false;            // answers HEAD, never GET
 };
 
 // An HTTPS server of one request per connection, on the test's event loop.
@@ -168,7 +173,7 @@ class TLocalHttpsServer {
       } else {
         r = route->second;
       }
-      if (r.silent) return;
+      if (r.silent || (r.silent_get && !head)) return;
       const qint64 length =
           head ? r.head_length.value_or(r.body.size()) : r.get_length.value_or(r.body.size());
       QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\n";
@@ -415,6 +420,26 @@ TEST_F(UpdateFormTest, WrongDownloadsAreReportedDeletedAndNeverOpened) {
     EXPECT_TRUE(form.btnOK->isEnabled()) << c.name;
     EXPECT_TRUE(downloads.Files().empty()) << c.name;
   }
+  EXPECT_TRUE(installer.urls.empty());
+  EXPECT_EQ(program_ends, 0);
+}
+
+// "Cancel" during the download stops it, removes what was received and
+// closes the window; nothing is opened.
+TEST_F(UpdateFormTest, CancelDuringTheDownloadLeavesNothing) {
+  server.routes["/" + QString::fromStdString(kPackageName)] = TResponse(kPackage).SilentGet();
+  PublishSigned("9.0.0");
+  TInstallerRecorder installer;
+  TfmUpdate form(nullptr, false, environment);
+  ASSERT_TRUE(form.UpdatesAvailable()) << form.LastError();
+  form.btnYes->click();
+  ASSERT_TRUE(ProcessUntil([&] { return !downloads.Files().empty(); }));
+  EXPECT_EQ(form.State(), State::usDownloading);
+  EXPECT_TRUE(form.btnCancel->isVisibleTo(&form));
+  EXPECT_FALSE(form.btnYes->isVisibleTo(&form));
+  form.btnCancel->click();
+  ASSERT_TRUE(ProcessUntil([&] { return downloads.Files().empty(); }));
+  EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_TRUE(installer.urls.empty());
   EXPECT_EQ(program_ends, 0);
 }
