@@ -3,7 +3,7 @@
 # UBSan, and runs each for a bounded time, starting from its seed corpus.
 #   scripts/fuzz.sh [SECONDS_PER_PARSER] [HARNESS...]
 # Needs clang and libclang-rt-14-dev (scripts/install-deps.sh fuzz).
-# Default: 600 seconds for each of the six harnesses. Findings (crash-*,
+# Default: 600 seconds for each of the seven harnesses. Findings (crash-*,
 # leak-*, timeout-*, oom-*) land in build-fuzz/findings/<harness>/; the
 # corpus each run grows stays in build-fuzz/corpus/<harness>/.
 set -euo pipefail
@@ -13,7 +13,7 @@ seconds=${1:-600}
 shift || true
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-  harnesses=(scan_data settings language workbook mail audio_tags)
+  harnesses=(scan_data settings language workbook mail audio_tags update_list)
 fi
 build=${NORVALIS_FUZZ_BUILD:-$root/build-fuzz}
 
