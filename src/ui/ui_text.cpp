@@ -5,9 +5,12 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
+#include <optional>
+#include <string>
 
 #include "services/language_controller.h"
 #include "services/translation.h"
+#include "services/user_formats.h"
 
 namespace nrv::ui {
 
@@ -51,13 +54,9 @@ void InstallTranslators() {
     g_qt_catalogue_file = g_qt_catalogue->filePath();
     QCoreApplication::installTranslator(g_qt_catalogue);
   }
-  // Dates and numbers in the window speak the program's language too. English
-  // is the language of a program nobody switched, so the system's own formats
-  // stay then, as they do when the system speaks the chosen language already.
-  const QLocale system = QLocale::system();
-  const QLocale chosen(code);
-  QLocale::setDefault(
-      code.isEmpty() || code == "en" || chosen.language() == system.language() ? system : chosen);
+  // Dates and numbers in the window follow the same rule as the exports.
+  const std::optional<std::string> formats = UserFormatLanguage();
+  QLocale::setDefault(formats ? QLocale(QString::fromStdString(*formats)) : QLocale::system());
   QCoreApplication::installTranslator(g_translator);
 }
 

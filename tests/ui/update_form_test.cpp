@@ -270,7 +270,6 @@ class UpdateFormTest : public ::testing::Test {
 // "Yes" saves the package under its own name in Downloads, checked, and hands
 // it to the desktop; the settings are saved and the program is told to end.
 TEST_F(UpdateFormTest, NewerVersionIsOfferedVerifiedSavedAndHandedToTheDesktop) {
-  EXPECT_TRUE(IsAvailable(TSecondaryWindow::swUpdate));
   PublishSigned("9.0.0");
   TInstallerRecorder installer;
   QString offer;

@@ -300,7 +300,6 @@ TEST(AboutBoxTest, ProductInfoLinesEndInCrLf) {
 }
 
 TEST(AboutBoxTest, ShowsVersionDateAndLicenceAndCopiesTheInfo) {
-  ASSERT_TRUE(IsAvailable(TSecondaryWindow::swAbout));
   QApplication::clipboard()->clear();
   QString clipboard;
   WhenModal([&](QWidget* w) {

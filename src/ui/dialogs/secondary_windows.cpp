@@ -11,11 +11,6 @@
 
 namespace nrv::ui {
 
-bool IsAvailable(TSecondaryWindow window) {
-  return window == TSecondaryWindow::swSettings || window == TSecondaryWindow::swUpdate ||
-         window == TSecondaryWindow::swAbout;
-}
-
 int ShowWelcome() {
   TfmWLCM form(ModalParent());
   return form.exec();

@@ -3,11 +3,7 @@
 
 namespace nrv::ui {
 
-// The windows the main window opens; IsAvailable tells the options menu which
-// items work.
-enum class TSecondaryWindow { swSettings, swUpdate, swAbout };
-
-bool IsAvailable(TSecondaryWindow window);
+// The windows the main window opens.
 // The welcome window's result: 4 when the user asked to see the quick tips.
 int ShowWelcome();
 // The quick tips, one tip further than last time: 1 for "Get Started", 2 when

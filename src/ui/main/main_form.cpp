@@ -568,9 +568,6 @@ void TnrvMainForm::PreparePmHelp() {
     pmHelp->miHelpTips->setChecked(AppSettings().ShowTips());
     pmHelp->miUndoLastAction->setVisible(engine.GetUndoStack().empty() && !running &&
                                          ActionJournal().LastUndoable().has_value());
-    pmHelp->miHelpSettings->setVisible(IsAvailable(TSecondaryWindow::swSettings));
-    pmHelp->miAppUpdate->setVisible(IsAvailable(TSecondaryWindow::swUpdate));
-    pmHelp->miHelpAbout->setVisible(IsAvailable(TSecondaryWindow::swAbout));
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Error in pmHelpPopup", e);
   }
