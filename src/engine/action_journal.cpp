@@ -42,14 +42,16 @@ create table if not exists steps(
   error text not null default '',
   dev integer, ino integer, size integer, mtime integer, mode integer,
   moved_dev integer, moved_ino integer, moved_size integer, moved_mtime integer,
-  folder_dev integer, folder_ino integer);
+  folder_dev integer, folder_ino integer,
+  trashed blob not null default x'');
 create index if not exists steps_by_action on steps(action);
 create index if not exists steps_by_state on steps(state);
 )sql";
 
 constexpr const char* kStepColumns =
     "id, action, op, state, folder, name, claimed, target, temp, digest, error, dev, ino, size, "
-    "mtime, mode, moved_dev, moved_ino, moved_size, moved_mtime, folder_dev, folder_ino";
+    "mtime, mode, moved_dev, moved_ino, moved_size, moved_mtime, folder_dev, folder_ino, "
+    "trashed";
 
 class TStmt {
  public:
@@ -116,6 +118,7 @@ TJournalStep ReadStep(const TStmt& s) {
   st.moved = {static_cast<uint64_t>(s.Int(16)), static_cast<uint64_t>(s.Int(17)), s.Int(18),
               s.Int(19), 0};
   st.folder_id = {static_cast<uint64_t>(s.Int(20)), static_cast<uint64_t>(s.Int(21)), 0, 0, 0};
+  st.trashed = s.Blob(22);
   return st;
 }
 
@@ -200,14 +203,23 @@ std::string TActionJournal::Path() const {
 }
 
 void TActionJournal::AddMissingColumns() {
+  auto has_column = [&](const char* table, const char* column) {
+    TStmt info(db_, (std::string("pragma table_info(") + table + ")").c_str());
+    while (info.Row()) {
+      if (info.Blob(1) == column) return true;
+    }
+    return false;
+  };
   // A journal written before the process columns existed gains them; its
   // actions then count as of an ended process.
-  bool has_pid = false;
-  TStmt info(db_, "pragma table_info(actions)");
-  while (info.Row()) has_pid = has_pid || info.Blob(1) == "pid";
-  if (has_pid) return;
-  Exec("alter table actions add column pid integer not null default 0");
-  Exec("alter table actions add column pid_start integer not null default 0");
+  if (!has_column("actions", "pid")) {
+    Exec("alter table actions add column pid integer not null default 0");
+    Exec("alter table actions add column pid_start integer not null default 0");
+  }
+  // Older journals hold no step that trashes a replaced file.
+  if (!has_column("steps", "trashed")) {
+    Exec("alter table steps add column trashed blob not null default x''");
+  }
 }
 
 void TActionJournal::Exec(const char* sql) {
@@ -260,8 +272,8 @@ void TActionJournal::AddStep(TJournalStep& step) {
   TStmt s(db_,
           "insert into steps(action, op, state, folder, name, claimed, target, temp, digest, "
           "error, dev, ino, size, mtime, mode, moved_dev, moved_ino, moved_size, moved_mtime, "
-          "folder_dev, folder_ino) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-          "?, ?)");
+          "folder_dev, folder_ino, trashed) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+          "?, ?, ?, ?, ?, ?)");
   s.Bind(1, step.action_id)
       .Bind(2, static_cast<int>(step.op))
       .Bind(3, static_cast<int>(step.state));
@@ -273,6 +285,7 @@ void TActionJournal::AddStep(TJournalStep& step) {
   s.Bind(16, Signed(step.moved.device)).Bind(17, Signed(step.moved.inode));
   s.Bind(18, step.moved.size).Bind(19, step.moved.modified_ns);
   s.Bind(20, Signed(step.folder_id.device)).Bind(21, Signed(step.folder_id.inode));
+  s.BindBlob(22, step.trashed);
   s.Row();
   step.id = sqlite3_last_insert_rowid(db_);
 }
@@ -288,13 +301,15 @@ void TActionJournal::UpdateStep(const TJournalStep& step, bool durable) {
       if (on) sqlite3_exec(j->db_, "pragma synchronous=FULL", nullptr, nullptr, nullptr);
     }
   } back{this, !durable};
-  TStmt s(db_,
-          "update steps set state = ?, claimed = ?, target = ?, temp = ?, digest = ?, error = ?, "
-          "moved_dev = ?, moved_ino = ?, moved_size = ?, moved_mtime = ? where id = ?");
+  TStmt s(
+      db_,
+      "update steps set state = ?, claimed = ?, target = ?, temp = ?, digest = ?, error = ?, "
+      "moved_dev = ?, moved_ino = ?, moved_size = ?, moved_mtime = ?, trashed = ? where id = ?");
   s.Bind(1, static_cast<int>(step.state)).BindBlob(2, step.claimed).BindBlob(3, step.target);
   s.BindBlob(4, step.temp).BindText(5, step.digest).BindText(6, step.error);
   s.Bind(7, Signed(step.moved.device)).Bind(8, Signed(step.moved.inode));
-  s.Bind(9, step.moved.size).Bind(10, step.moved.modified_ns).Bind(11, step.id);
+  s.Bind(9, step.moved.size).Bind(10, step.moved.modified_ns).BindBlob(11, step.trashed);
+  s.Bind(12, step.id);
   s.Row();
 }
 
@@ -407,6 +422,10 @@ const char* JournalOpName(TJournalOp op) {
       return "rename";
     case TJournalOp::joLink:
       return "link";
+    case TJournalOp::joHardLink:
+      return "hardlink";
+    case TJournalOp::joShare:
+      return "share";
   }
   return "?";
 }
@@ -421,6 +440,10 @@ TJournalOp JournalOpOf(TResolveAction action) {
       return TJournalOp::joRename;
     case TResolveAction::raReplaceWithLink:
       return TJournalOp::joLink;
+    case TResolveAction::raReplaceWithHardLink:
+      return TJournalOp::joHardLink;
+    case TResolveAction::raShareData:
+      return TJournalOp::joShare;
     default:
       return TJournalOp::joTrash;
   }

@@ -26,6 +26,12 @@ enum class TJournalOp {
   joMove = 3,    // moved to another folder (renamed, or copied across file systems)
   joRename = 4,  // given another name in its folder
   joLink = 5,    // replaced by a symbolic link to the kept copy
+  // Its name made another name of the kept copy's file; the file it was went
+  // to the trash.
+  joHardLink = 6,
+  // Its data blocks made the kept copy's, where the kernel found them equal;
+  // the file itself, its content and its metadata are unchanged.
+  joShare = 7,
 };
 
 // Where a step stands. Each state is written before the disk change that
@@ -58,22 +64,28 @@ struct TJournalStep {
   std::string name;     // its name there
   std::string claimed;  // its private name in the same folder while it is taken
   // Trash: the entry in the trash's files/; move: the destination path; rename:
-  // the new name; link: the kept copy the link points at; delete: the kept copy.
+  // the new name; link, hard link and share: the kept copy; delete: the kept
+  // copy.
   std::string target;
   // A name in the target's folder that holds the new entry until it is complete
-  // (the copy of a move across file systems).
+  // (the copy of a move across file systems); for a hard link, the new name of
+  // the kept copy in the file's folder until it takes the file's name.
   std::string temp;
-  std::string digest;          // SHA-256 of the content, for an undo that copies it back
-  std::string error;           // why its undo failed
-  TJournalIdentity identity;   // the file that was checked
-  TJournalIdentity moved;      // the file at the target (a copy has another inode)
+  // Hard link: the entry in the trash's files/ that holds the replaced file.
+  std::string trashed;
+  std::string digest;         // SHA-256 of the content, for an undo that copies it back
+  std::string error;          // why its undo failed
+  TJournalIdentity identity;  // the file that was checked
+  // The file at the target (a copy has another inode); for a hard link, the
+  // kept copy's file, which the name leads to afterwards.
+  TJournalIdentity moved;
   TJournalIdentity folder_id;  // the folder it was taken from (device, inode)
   std::string Path() const { return folder + name; }
 };
 
 struct TJournalAction {
   int64_t id = 0;
-  std::string kind;     // "delete", "trash", "move", "rename", "link"
+  std::string kind;     // "delete", "trash", "move", "rename", "link", "hardlink", "share"
   std::string program;  // "norvalis", "norvalis-cli"
   int64_t started = 0;  // seconds since the epoch
   bool finished = false;

@@ -46,6 +46,9 @@ struct TRemovalCheck {
 // What an action that takes an item's data away did with it.
 struct TRemovalOutcome {
   bool done = false;
+  // Done without a change: the item already was what the action makes of it (a
+  // hard link of the kept copy, or sharing all its data): nothing to undo.
+  bool unchanged = false;
   std::string failure;  // why it was left as it is
   TRemovalCheck check;  // the check it passed: the kept copy, the content digest
 };

@@ -23,8 +23,8 @@ struct TMemberAction {
   // Delete and move: the folders left behind may have become empty.
   bool collects_folders = false;
   // Actions after which the member's data is gone from its place (delete, trash,
-  // link): the scanner's RemoveChecked takes each member, after its removal
-  // check (action_safety.h).
+  // links), or shares the kept copy's blocks: the scanner's RemoveChecked takes
+  // each member, after its removal check (action_safety.h).
   bool destroys_data = false;
   // Actions whose undo copies the content back from another member (permanent
   // delete, link): the member's content digest is recorded for it.
@@ -83,12 +83,14 @@ void RunMemberLoop(const TMemberAction& action, const TActionContext& ctx,
     // Taken first: a moved member may report its new place afterwards.
     const std::string from_folder = member->GetDisplayPath();
     bool ok = false;
+    bool unchanged = false;
     std::string failure;
     std::string digest;
     if (action.destroys_data) {
       const TRemovalOutcome outcome =
           scanner.RemoveChecked(member, action.kind, {ctx.verify_content, action.records_content});
       ok = outcome.done;
+      unchanged = outcome.unchanged;
       failure = outcome.failure;
       digest = outcome.check.content_digest;
     } else {
@@ -100,7 +102,7 @@ void RunMemberLoop(const TMemberAction& action, const TActionContext& ctx,
       member->SetChecked(false);
       if (action.records_content) member->SetRemovedContent(digest);
       if (action.collects_folders) folders.insert(from_folder);
-      if (keep_undo) changed.push_back(member);
+      if (keep_undo && !unchanged) changed.push_back(member);
       ++ctx.outcome->Done;
       ctx.outcome->Bytes += member->GetSize();
     } else {
@@ -219,9 +221,18 @@ TRemovalOutcome IScanner::RemoveChecked(const IFileInfoPtr& item, TResolveAction
     outcome.failure = RemovalRefusalText(outcome.check);
     return outcome;
   }
-  outcome.done = kind == TResolveAction::raReplaceWithLink
-                     ? LinkToCopy(item, outcome.check.kept)
-                     : DeleteFile(item, kind == TResolveAction::raDeletePermanently);
+  switch (kind) {
+    case TResolveAction::raReplaceWithLink:
+      outcome.done = LinkToCopy(item, outcome.check.kept);
+      break;
+    case TResolveAction::raDeletePermanently:
+    case TResolveAction::raMoveToTrash:
+      outcome.done = DeleteFile(item, kind == TResolveAction::raDeletePermanently);
+      break;
+    default:
+      outcome.failure = "this kind of item cannot be linked to its kept copy";
+      return outcome;
+  }
   if (!outcome.done) outcome.failure = LastFailure();
   return outcome;
 }
@@ -302,6 +313,49 @@ void TScanEngine::ReplaceSelected(const TProgressCallback& progress, const TActi
         PushUndo(k, std::move(i), journal_action);
       },
       FLastFailures, FLastOutcome, progress, waiter);
+}
+
+void TScanEngine::HardLinkSelected(const TProgressCallback& progress, const TActionWaiter& waiter) {
+  AppLog().WriteLog("Replace selected with hard links", 3);
+  TMemberAction action;
+  action.kind = TResolveAction::raReplaceWithHardLink;
+  action.destroys_data = true;
+  RunAction(
+      *this, "Failed to replace selected with hard links", action,
+      [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
+        PushUndo(k, std::move(i), journal_action);
+      },
+      FLastFailures, FLastOutcome, progress, waiter);
+}
+
+void TScanEngine::ShareSelected(const TProgressCallback& progress, const TActionWaiter& waiter) {
+  AppLog().WriteLog("Share the data of selected with their kept copies", 3);
+  TMemberAction action;
+  action.kind = TResolveAction::raShareData;
+  action.destroys_data = true;
+  RunAction(
+      *this, "Failed to share the data of selected", action,
+      [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
+        PushUndo(k, std::move(i), journal_action);
+      },
+      FLastFailures, FLastOutcome, progress, waiter);
+}
+
+TSpaceEstimate TScanEngine::EstimateSpaceFreed(TResolveAction action) {
+  IScannerPtr scanner = GetScanner();
+  if (!scanner) return {};
+  std::vector<IFileInfoPtr> members;
+  for (const auto& member : GetFiles()) {
+    if (member->IsChecked() && member->IsVisible() && !member->IsResolved()) {
+      members.push_back(member);
+    }
+  }
+  try {
+    return scanner->EstimateSpaceFreed(members, action);
+  } catch (const std::exception& e) {
+    AppLog().WriteLogException("Failed to estimate the space an action frees", e);
+    return {};
+  }
 }
 
 }  // namespace nrv

@@ -8,6 +8,7 @@
 namespace nrv {
 
 // The value of one item attribute: nothing, Integer, Int64, text, date-time or Boolean.
-using TAttributeValue = std::variant<std::monostate, int32_t, int64_t, std::string, TDateTime, bool>;
+using TAttributeValue =
+    std::variant<std::monostate, int32_t, int64_t, std::string, TDateTime, bool>;
 
 }  // namespace nrv

@@ -37,6 +37,8 @@ class TBaseFileInfo : public IFileInfo {
   void SetIndex(int32_t value) override { index_ = value; }
   void SetDestLocation(const std::string& value) override;
   void SetRemovedContent(const std::string& digest) override;
+  TDataLink GetDataLink() const override { return data_link_; }
+  void SetDataLink(TDataLink link) override { data_link_ = link; }
   // The action journal's record of the last action on this item (0: none), by
   // which its undo finds what was done.
   int64_t GetJournalStep() const;
@@ -55,6 +57,7 @@ class TBaseFileInfo : public IFileInfo {
   bool visible_ = false;
   bool resolved_ = false;
   bool removed_ = false;
+  TDataLink data_link_ = TDataLink::dlNone;
   // The destination of the last action and the digest of what it removed are
   // set only by actions, on few items: they are kept in a table beside the
   // items (base_file_info.cpp) rather than in every item.

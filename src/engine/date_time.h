@@ -21,7 +21,9 @@ struct TDateTime {
   static bool FromLocal(int year, int month, int day, int hour, int minute, int second,
                         TDateTime& out);
 
-  int64_t Seconds() const { return ns >= 0 ? ns / 1'000'000'000 : -((-ns + 999'999'999) / 1'000'000'000); }
+  int64_t Seconds() const {
+    return ns >= 0 ? ns / 1'000'000'000 : -((-ns + 999'999'999) / 1'000'000'000);
+  }
   int32_t SubsecondNanos() const { return static_cast<int32_t>(ns - Seconds() * 1'000'000'000); }
 
   std::tm ToLocalTm() const;

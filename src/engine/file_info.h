@@ -61,6 +61,10 @@ class IFileInfo {
   // link), so that its undo restores that content and nothing else; empty when
   // none was recorded.
   virtual std::string GetRemovedContent() const = 0;
+  // Whether the scan found the item already holding its data together with an
+  // earlier member of its group (a hard link, or shared data blocks).
+  virtual TDataLink GetDataLink() const { return TDataLink::dlNone; }
+  virtual void SetDataLink(TDataLink /*link*/) {}
   virtual void SetRemovedContent(const std::string& digest) = 0;
 };
 

@@ -20,10 +20,9 @@ class TMessageBus {
 
   template <class TMessage>
   TSubscriptionId Subscribe(std::function<void(const TMessage&)> handler) {
-    return SubscribeRaw(std::type_index(typeid(TMessage)),
-                        [h = std::move(handler)](const void* m) {
-                          h(*static_cast<const TMessage*>(m));
-                        });
+    return SubscribeRaw(std::type_index(typeid(TMessage)), [h = std::move(handler)](const void* m) {
+      h(*static_cast<const TMessage*>(m));
+    });
   }
 
   void Unsubscribe(TSubscriptionId id);

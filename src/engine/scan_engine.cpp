@@ -106,6 +106,14 @@ bool TScanEngine::SupportsLink() {
   auto s = GetScanner();
   return s && s->SupportsLink();
 }
+bool TScanEngine::SupportsHardLink() {
+  auto s = GetScanner();
+  return s && s->SupportsHardLink();
+}
+bool TScanEngine::SupportsShareData() {
+  auto s = GetScanner();
+  return s && s->SupportsShareData();
+}
 
 bool TScanEngine::CheckValidDragDropData(const std::vector<std::string>& data) {
   bool result = false;

@@ -21,6 +21,7 @@
 #include "engine/scan_enums.h"
 #include "engine/scan_records.h"
 #include "engine/scanner.h"
+#include "engine/space_estimate.h"
 
 namespace nrv {
 
@@ -133,6 +134,15 @@ class TScanEngine {
   void RenameSelected(const std::string& add_text, bool name_as_original, bool use_suffix,
                       const TProgressCallback& progress, const TActionWaiter& waiter = {});
   void ReplaceSelected(const TProgressCallback& progress, const TActionWaiter& waiter = {});
+  // Makes each checked member another name of its group's kept copy; the file
+  // it was goes to the trash.
+  void HardLinkSelected(const TProgressCallback& progress, const TActionWaiter& waiter = {});
+  // Makes each checked member use the data blocks of its group's kept copy,
+  // where the kernel finds the bytes equal; the member stays a file of its own.
+  void ShareSelected(const TProgressCallback& progress, const TActionWaiter& waiter = {});
+  // What `action` (raReplaceWithHardLink or raShareData) would free on the
+  // checked members, found without changing anything.
+  TSpaceEstimate EstimateSpaceFreed(TResolveAction action);
   void UndoLastAction(const TProgressCallback& progress, const TActionWaiter& waiter = {});
   const std::vector<TActionInfo>& GetUndoStack() const { return FUndo; }
   // The members the last action or undo could not change, in the order visited.
@@ -157,6 +167,8 @@ class TScanEngine {
   bool SupportsTrash();
   bool SupportsDelete();
   bool SupportsLink();
+  bool SupportsHardLink();
+  bool SupportsShareData();
   bool CheckValidDragDropData(const std::vector<std::string>& data);
   IFolderPtr GetFolderByName(const std::string& folder_name);
   IFolderPtr SelectFolder();

@@ -104,6 +104,18 @@ enum class TResolveAction : uint8_t {
   raRename = 6,
   raRemoveByFileType = 7,
   raRemoveByFolder = 8,
+  // The member's name becomes another name of the kept copy's file.
+  raReplaceWithHardLink = 9,
+  // The member stays a file of its own whose data blocks are the kept copy's.
+  raShareData = 10,
+};
+
+// How a group member already holds its data together with another member of
+// its group: then removing or linking it frees no space.
+enum class TDataLink : uint8_t {
+  dlNone = 0,
+  dlHardLink = 1,    // another name of a member's file
+  dlSharedData = 2,  // a file of its own whose data blocks are all a member's
 };
 
 enum class TProgressMethod : uint8_t { spmDataSize = 0, spmScanCount = 1 };

@@ -432,7 +432,6 @@ void TScanEngine::BuildGroups() {
   for (const auto& item : FFiles) {
     if (reference && LScanner->CompareFiles(reference, item) == 0) {
       ++dups;
-      dup_size += item->GetSize();
     } else {
       reference = item;
       current = std::make_shared<TGroup>();
@@ -440,6 +439,17 @@ void TScanEngine::BuildGroups() {
       current->SetGroupNo(static_cast<int32_t>(FGroupList.size()));
     }
     current->Add(item);
+  }
+  // The space duplicates use counts only what an action could still free: a
+  // member that already holds its data together with another member frees
+  // nothing.
+  for (const auto& group : FGroupList) {
+    LScanner->MarkDataLinks(*group);
+    bool first = true;
+    for (const auto& item : group->Files()) {
+      if (!first && item->GetDataLink() == TDataLink::dlNone) dup_size += item->GetSize();
+      first = false;
+    }
   }
   UpdateProgress([&](TScanProgressInfo& p) {
     p.DuplicateFiles += dups;

@@ -9,6 +9,7 @@
 #include "engine/folder.h"
 #include "engine/scan_enums.h"
 #include "engine/scan_records.h"
+#include "engine/space_estimate.h"
 
 namespace nrv {
 
@@ -110,9 +111,11 @@ class IScanner {
                                      const TRemovalOptions& /*options*/) {
     return {};
   }
-  // Deletes, trashes (kind raDeletePermanently, raMoveToTrash) or replaces by a
-  // link (raReplaceWithLink) the item, after the removal check, acting on the
-  // very file that passed it. The default checks, then runs the operation.
+  // Deletes, trashes (kind raDeletePermanently, raMoveToTrash), replaces by a
+  // link (raReplaceWithLink, raReplaceWithHardLink) or shares the kept copy's
+  // data with (raShareData) the item, after the removal check, acting on the
+  // very file that passed it. The default checks, then runs the operation; it
+  // knows only delete, trash and symbolic link.
   virtual TRemovalOutcome RemoveChecked(const IFileInfoPtr& item, TResolveAction kind,
                                         const TRemovalOptions& options);
   // Why the last MoveFile, Rename or undo operation that failed did, in words
@@ -122,6 +125,20 @@ class IScanner {
   virtual bool LinkToCopy(const IFileInfoPtr& file, const IFileInfoPtr& /*kept*/) {
     return LinkToOriginal(file);
   }
+  // Whether the scanner can make a member another name of the kept copy's file
+  // (raReplaceWithHardLink), or make it share the kept copy's data blocks
+  // (raShareData), through RemoveChecked.
+  virtual bool SupportsHardLink() { return false; }
+  virtual bool SupportsShareData() { return false; }
+  // What raReplaceWithHardLink or raShareData would free on `members` (the
+  // checked ones), by the file system's own block usage.
+  virtual TSpaceEstimate EstimateSpaceFreed(const std::vector<IFileInfoPtr>& /*members*/,
+                                            TResolveAction /*action*/) {
+    return {};
+  }
+  // Marks the members of a new group that already hold their data together with
+  // an earlier member (SetDataLink). Runs on the scan thread once per group.
+  virtual void MarkDataLinks(TGroup& /*group*/) {}
   // Whether the undo of a permanent delete can bring back exactly the content
   // that was deleted: it needs a digest of that content, from the scan or from
   // the comparison before deleting (`contents_verified`).

@@ -38,6 +38,8 @@ bool UndoMember(IScanner& scanner, TResolveAction kind, const IFileInfoPtr& memb
       break;
     }
     case TResolveAction::raReplaceWithLink:
+    case TResolveAction::raReplaceWithHardLink:
+    case TResolveAction::raShareData:
       AppLog().WriteLog("UNDO replace: " + name, 3);
       ok = scanner.Unlink(member);
       break;

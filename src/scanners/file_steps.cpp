@@ -75,6 +75,29 @@ void SyncFolder(int dir) {
   platform::SyncFolder(dir);
 }
 
+namespace {
+std::mutex hook_mutex;
+std::function<void(TStepHookPoint, const std::string&)> step_hook;
+}  // namespace
+
+void RunHook(TStepHookPoint point, const std::string& path) {
+  std::function<void(TStepHookPoint, const std::string&)> hook;
+  {
+    std::lock_guard lock(hook_mutex);
+    hook = step_hook;
+  }
+  if (hook) hook(point, path);
+}
+
+void DropExtraName(int dir, const std::string& name, const TJournalIdentity& id) {
+  struct stat st {};
+  if (!name.empty() && fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == id.device &&
+      static_cast<uint64_t>(st.st_ino) == id.inode && st.st_nlink > 1) {
+    unlinkat(dir, name.c_str(), 0);
+  }
+}
+
 void CopyEntry(int dir, const std::string& name, const TJournalIdentity& id, int to_dir,
                const std::string& temp, struct stat& copy) {
   auto fail = [](int err, const char* what) {
@@ -102,19 +125,8 @@ namespace {
 
 using platform::TUniqueFd;
 using steps::IdentityOf;
+using steps::RunHook;
 using steps::SameFile;
-
-std::mutex hook_mutex;
-std::function<void(TStepHookPoint, const std::string&)> step_hook;
-
-void RunHook(TStepHookPoint point, const std::string& path) {
-  std::function<void(TStepHookPoint, const std::string&)> hook;
-  {
-    std::lock_guard lock(hook_mutex);
-    hook = step_hook;
-  }
-  if (hook) hook(point, path);
-}
 
 TStepResult Failed(int err, const std::string& reason) {
   TStepResult r;
@@ -274,15 +286,80 @@ TStepResult RunMove(TStepRun& run, int dir, const struct stat& st) {
   return run.Done(dest);
 }
 
+std::string HardLinkErrorText(int err) {
+  switch (err) {
+    case EXDEV:
+      return "the kept copy is on another file system, which a hard link cannot reach";
+    case EMLINK:
+      return "the kept copy has as many names as its file system allows";
+    case EPERM:
+      return "the system does not allow a hard link to the kept copy here (it may belong to "
+             "another user, or the file system may have no hard links)";
+    case ENOENT:
+      return "the kept copy is gone";
+    default:
+      return FileErrorText(err);
+  }
+}
+
+// Replaces the taken file by another name of the kept copy's file: the name is
+// made under a private name first and checked to lead to the kept copy's file,
+// then it takes the file's name, and only then does the file go to the trash.
+TStepResult RunHardLink(TStepRun& run, int dir, const struct stat& st) {
+  TJournalStep& step = run.step;
+  TUniqueFd kdir(platform::OpenFolderFd(platform::ExtractFilePath(step.target)));
+  if (kdir.get() < 0) {
+    const int err = errno;
+    return run.RollBack(err, "the kept copy's folder could not be opened: " + FileErrorText(err));
+  }
+  const std::string kept_name = platform::ExtractFileName(step.target);
+  if (linkat(kdir.get(), kept_name.c_str(), dir, step.temp.c_str(), 0) != 0) {
+    const int err = errno;
+    return run.RollBack(err, HardLinkErrorText(err));
+  }
+  struct stat link_st {};
+  if (fstatat(dir, step.temp.c_str(), &link_st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !SameFile(link_st, step.moved)) {
+    // Another file took the kept copy's name: the new name is an extra name of
+    // it, and goes again.
+    steps::DropExtraName(dir, step.temp, IdentityOf(link_st));
+    return run.RollBack(0, "the kept copy was changed or replaced since the scan");
+  }
+  RunHook(TStepHookPoint::kStaged, step.Path());
+  // The name is free since the file was taken; a file saved there meanwhile
+  // keeps it, and this file stays.
+  if (!platform::RenameAtNoReplace(dir, step.temp, dir, step.name)) {
+    const int err = errno;
+    steps::DropExtraName(dir, step.temp, step.moved);
+    return run.RollBack(err,
+                        err == EEXIST ? "a new file was saved under its name" : FileErrorText(err));
+  }
+  std::string where;
+  try {
+    where = platform::MoveEntryToTrash(dir, step.claimed, step.Path(), st.st_dev,
+                                       [&](const std::string& entry) {
+                                         step.trashed = entry;
+                                         run.Record(TStepState::ssStaged);
+                                       });
+  } catch (const std::system_error& e) {
+    const int err = e.code().value();
+    step.trashed.clear();
+    steps::DropExtraName(dir, step.name, step.moved);
+    return run.RollBack(err, "the trash could not take the replaced file: " + FileErrorText(err));
+  }
+  return run.Done(step.Path());
+}
+
 }  // namespace
 
 void SetStepTestHook(std::function<void(TStepHookPoint, const std::string& path)> hook) {
-  std::lock_guard lock(hook_mutex);
-  step_hook = std::move(hook);
+  std::lock_guard lock(steps::hook_mutex);
+  steps::step_hook = std::move(hook);
 }
 
 TStepResult RunFileStep(TActionJournal& journal, int64_t action_id, const TStepRequest& request,
                         const TClaimVerifier& verify) {
+  if (request.op == TJournalOp::joShare) return RunShareStep(journal, action_id, request);
   TUniqueFd dir(platform::OpenFolderFd(request.folder));
   if (dir.get() < 0) {
     const int err = errno;
@@ -300,6 +377,10 @@ TStepResult RunFileStep(TActionJournal& journal, int64_t action_id, const TStepR
   step.identity = request.expected;
   step.target = request.target;
   step.folder_id = IdentityOf(folder_st);
+  if (request.op == TJournalOp::joHardLink) {
+    step.temp = platform::PrivateName();
+    step.moved = request.kept;
+  }
   if (request.op == TJournalOp::joLink) {
     step.temp = platform::LinkText(platform::AbsolutePath(request.target), step.Path());
   }
@@ -338,7 +419,9 @@ TStepResult RunFileStep(TActionJournal& journal, int64_t action_id, const TStepR
     // The digest an undo needs is on the disk before the content goes; a step
     // that keeps the content somewhere (trash, move) is settled by what the
     // disk shows.
-    const bool destroys = request.op == TJournalOp::joDelete || request.op == TJournalOp::joLink;
+    // A hard link's record names the extra name it is about to make.
+    const bool destroys = request.op == TJournalOp::joDelete || request.op == TJournalOp::joLink ||
+                          request.op == TJournalOp::joHardLink;
     run.Record(TStepState::ssVerified, destroys);
     RunHook(TStepHookPoint::kAfterVerify, step.Path());
 
@@ -380,7 +463,10 @@ TStepResult RunFileStep(TActionJournal& journal, int64_t action_id, const TStepR
         return run.Done(step.Path());
       case TJournalOp::joMove:
         return RunMove(run, dir.get(), st);
+      case TJournalOp::joHardLink:
+        return RunHardLink(run, dir.get(), st);
       case TJournalOp::joRename:
+      case TJournalOp::joShare:
         break;
     }
     return Failed(EINVAL, "unknown step");

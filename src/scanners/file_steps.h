@@ -11,6 +11,13 @@
 //   Otherwise it gets its name back (or, when a new file took that name, a free
 //   name beside it) and the step fails with the reason.
 // - Only then is it deleted, moved into the trash, moved, or replaced by a link.
+//   A hard link to the kept copy is made under a private name first, checked
+//   to lead to the kept copy's file, and given the file's name; the file it
+//   replaces goes to the trash.
+//
+// Sharing data with the kept copy takes nothing away (RunShareStep): the file
+// stays where it is and only its blocks change, where the kernel finds them
+// equal.
 //
 // Every state is written to the action journal before the disk change it
 // announces, so that RecoverJournal can finish or roll back a step a crash cut
@@ -43,9 +50,12 @@ struct TStepRequest {
   // The file the scan found; `mode` holds its type bits.
   TJournalIdentity expected;
   // Move: the destination path. Rename: the new name (in the same folder).
-  // Link: the kept copy the link points at. Delete, trash: the kept copy, the
+  // Link, hard link, share: the kept copy. Delete, trash: the kept copy, the
   // source an undo copies the content back from.
   std::string target;
+  // Hard link, share: the kept copy's file as the scan found it (with its
+  // current change time), which the file is to lead to or share blocks with.
+  TJournalIdentity kept;
 };
 
 struct TStepResult {
@@ -55,6 +65,8 @@ struct TStepResult {
   std::string where;    // the file's new path (trash entry, destination, new name)
   std::string digest;   // as recorded for an undo
   int64_t step_id = 0;  // its record in the journal
+  // Done without a change: the file already was what the step makes of it.
+  bool unchanged = false;
 };
 
 // Where the tests may act between two stages of a step, to play the other
@@ -62,8 +74,8 @@ struct TStepResult {
 enum class TStepHookPoint {
   kBeforeClaim,  // after the caller's early checks, before the file is taken
   kClaimed,      // taken, not yet checked
-  kAfterVerify,  // checked, before the change
-  kStaged        // the new entry is prepared (trash record, complete copy)
+  kAfterVerify,  // checked, before the change (share: before the kernel compares)
+  kStaged        // the new entry is prepared (trash record, complete copy, hard link)
 };
 void SetStepTestHook(std::function<void(TStepHookPoint, const std::string& path)> hook);
 
@@ -71,6 +83,12 @@ void SetStepTestHook(std::function<void(TStepHookPoint, const std::string& path)
 // empty for steps that take no data away (move, rename).
 TStepResult RunFileStep(TActionJournal& journal, int64_t action_id, const TStepRequest& request,
                         const TClaimVerifier& verify);
+
+// Makes the file share the kept copy's data blocks (joShare), acting on the
+// file and the kept copy as opened and checked. A file that already shares all
+// of them, or is the kept copy's file, is done unchanged; one whose bytes the
+// kernel finds different is left as it is. Its times are kept.
+TStepResult RunShareStep(TActionJournal& journal, int64_t action_id, const TStepRequest& request);
 
 // What happened to one step when an interrupted action was finished or rolled
 // back, or when an action was undone.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/action_journal.h"
+#include "scanners/file_steps.h"
 
 namespace nrv::steps {
 
@@ -35,5 +36,13 @@ void CopyEntry(int dir, const std::string& name, const TJournalIdentity& id, int
 
 // Forces a changed folder to the disk before the journal says the change is done.
 void SyncFolder(int dir);
+
+// Lets a test act at `point` of the step on `path` (SetStepTestHook).
+void RunHook(TStepHookPoint point, const std::string& path);
+
+// Removes dir/name when it is a name of the file `id` (device and inode) that
+// has another name left: an extra name a hard link step made, never the last
+// name of anything.
+void DropExtraName(int dir, const std::string& name, const TJournalIdentity& id);
 
 }  // namespace nrv::steps

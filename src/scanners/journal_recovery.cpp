@@ -90,6 +90,31 @@ TSettled SettleMove(int dir, const TJournalStep& step, bool taken) {
   return {TStepState::ssRolledBack, "nothing had been changed"};
 }
 
+// A hard link: the replaced file reached the trash, so the name leads to the
+// kept copy, or it did not, and the file gets its name back. Only an extra
+// name the step made is ever removed, never the last name of a file.
+TSettled SettleHardLink(int dir, const TJournalStep& step, bool taken) {
+  struct stat st {};
+  if (step.state == TStepState::ssStaged && !step.trashed.empty()) {
+    if (platform::StatPath(step.trashed, st, false) && steps::SameFile(st, step.identity)) {
+      std::string given;
+      if (!platform::EntryAt(dir, step.name) && platform::EntryAt(dir, step.temp)) {
+        steps::RenameOrBeside(dir, step.temp, dir, step.name, given);
+      }
+      steps::DropExtraName(dir, step.temp, step.moved);
+      return {TStepState::ssDone, "the hard link was finished"};
+    }
+    if (!platform::StatPath(step.trashed, st, false)) {
+      // A record without its file: written just before the crash.
+      platform::UnlinkPath(platform::TrashInfoPathOf(step.trashed));
+    }
+  }
+  steps::DropExtraName(dir, step.temp, step.moved);
+  if (!taken) return {TStepState::ssRolledBack, "nothing had been changed"};
+  steps::DropExtraName(dir, step.name, step.moved);
+  return PutBack(dir, step, "the hard link");
+}
+
 TSettled Settle(int dir, const TJournalStep& step) {
   const bool taken = !step.claimed.empty() && platform::EntryAt(dir, step.claimed);
   switch (step.op) {
@@ -115,6 +140,12 @@ TSettled Settle(int dir, const TJournalStep& step) {
       return {TStepState::ssRolledBack, "nothing had been changed"};
     case TJournalOp::joMove:
       return SettleMove(dir, step, taken);
+    case TJournalOp::joHardLink:
+      return SettleHardLink(dir, step, taken);
+    case TJournalOp::joShare:
+      // The kernel shares only equal bytes, each range at once: both files
+      // hold what they held, whatever the step had reached.
+      return {TStepState::ssRolledBack, "no file had changed its content"};
   }
   return {step.state, "unknown step"};
 }

@@ -215,6 +215,49 @@ std::string UndoLink(const TJournalStep& step, const TCopySources& sources) {
   return "restored from its kept copy" + Beside(step, given);
 }
 
+// The replaced file comes back from the trash; the hard link that took its
+// name gives it up, unless it has become the kept copy's only name.
+std::string UndoHardLink(const TJournalStep& step) {
+  const TLeftEntry entry = FindLeftEntry(
+      step.trashed, step.identity,
+      step.trashed + " is not the file the hard link replaced (the trash was emptied?)");
+  TUniqueFd dir = OpenHomeFolder(step);
+  struct stat st {};
+  const bool our_link = fstatat(dir.get(), step.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISREG(st.st_mode) &&
+                        static_cast<uint64_t>(st.st_dev) == step.moved.device &&
+                        static_cast<uint64_t>(st.st_ino) == step.moved.inode && st.st_nlink > 1;
+  std::string given;
+  if (our_link) {
+    const std::string link_claim = platform::PrivateName();
+    if (!platform::RenameAtNoReplace(dir.get(), step.name, dir.get(), link_claim)) {
+      Fail(FileErrorText(errno));
+    }
+    if (!platform::RenameAtNoReplace(entry.dir.get(), entry.name, dir.get(), step.name)) {
+      const int err = errno;
+      platform::RenameAtNoReplace(dir.get(), link_claim, dir.get(), step.name);
+      Fail(FileErrorText(err));
+    }
+    struct stat claimed {};
+    if (fstatat(dir.get(), link_claim.c_str(), &claimed, AT_SYMLINK_NOFOLLOW) == 0 &&
+        claimed.st_nlink > 1) {
+      unlinkat(dir.get(), link_claim.c_str(), 0);
+    } else {
+      // The kept copy lost its other names meanwhile: this one stays, beside.
+      steps::RenameOrBeside(dir.get(), link_claim, dir.get(), step.name, given);
+    }
+    steps::SyncFolder(dir.get());
+    platform::UnlinkPath(platform::TrashInfoPathOf(step.trashed));
+    return "restored from the trash in place of the hard link";
+  }
+  if (!steps::RenameOrBeside(entry.dir.get(), entry.name, dir.get(), step.name, given)) {
+    Fail(FileErrorText(errno));
+  }
+  steps::SyncFolder(dir.get());
+  platform::UnlinkPath(platform::TrashInfoPathOf(step.trashed));
+  return "restored from the trash" + Beside(step, given);
+}
+
 }  // namespace
 
 TStepReport UndoStep(TActionJournal& journal, const TJournalStep& step,
@@ -242,6 +285,12 @@ TStepReport UndoStep(TActionJournal& journal, const TJournalStep& step,
         break;
       case TJournalOp::joLink:
         report.text = UndoLink(step, sources);
+        break;
+      case TJournalOp::joHardLink:
+        report.text = UndoHardLink(step);
+        break;
+      case TJournalOp::joShare:
+        report.text = "nothing to restore: the file kept its content and stays a file of its own";
         break;
     }
     report.ok = true;

@@ -30,11 +30,13 @@ TJournalIdentity ScanIdentityOf(const TLocalFile& file) {
           id.modified.ns, static_cast<uint32_t>(file.Mode() & S_IFMT)};
 }
 
+}  // namespace
+
 // A step that gave the file its name back has moved its change time by the two
 // renames: it is still the file of the scan when nothing else changed, and a
 // retry must not take it for another. (Whatever a removal needs of its content
 // is compared again on the taken file each time.)
-void FollowGivenBack(TLocalFile& local) {
+void TScannerLocal::FollowOwnChangeTime(TLocalFile& local) {
   struct stat st {};
   if (!platform::StatPath(local.GetFullName(), st, false)) return;
   TFileIdentity expected = local.Identity();
@@ -44,16 +46,15 @@ void FollowGivenBack(TLocalFile& local) {
   }
 }
 
-}  // namespace
-
 TStepResult TScannerLocal::RunStep(TLocalFile& local, TJournalOp op, const std::string& target,
-                                   const TClaimVerifier& verify) {
+                                   const TClaimVerifier& verify, const TLocalFile* kept) {
   TStepRequest request;
   request.op = op;
   request.folder = local.GetPath();
   request.name = std::string(local.Name());
   request.expected = ScanIdentityOf(local);
   request.target = target;
+  if (kept) request.kept = ScanIdentityOf(*kept);
   TActionJournal& journal = ActionJournal();
   std::string why;
   if (!journal.IsOpen() && !journal.Open(TActionJournal::DefaultPath(), why)) {
@@ -73,12 +74,14 @@ TStepResult TScannerLocal::RunStep(TLocalFile& local, TJournalOp op, const std::
   }
   TStepResult result = RunFileStep(journal, action, request, verify);
   if (own_action) journal.FinishAction(action);
-  if (result.done) {
+  if (result.unchanged) {
+    last_failure_.clear();
+  } else if (result.done) {
     local.SetJournalStep(result.step_id);
     last_failure_.clear();
   } else {
     last_failure_ = result.reason;
-    FollowGivenBack(local);
+    FollowOwnChangeTime(local);
   }
   return result;
 }
@@ -104,6 +107,39 @@ TRemovalOutcome TScannerLocal::RemoveChecked(const IFileInfoPtr& item, TResolveA
     return outcome;
   }
   const IFileInfoPtr kept = outcome.check.kept;
+  if (kind == TResolveAction::raReplaceWithHardLink || kind == TResolveAction::raShareData) {
+    const TLocalFile* kept_local = AsLocalFile(kept);
+    if (kept_local->Device() == st.st_dev && kept_local->Inode() == st.st_ino) {
+      // Already another name of the kept copy's file.
+      outcome.done = outcome.unchanged = true;
+      return outcome;
+    }
+    if (kept_local->Device() != st.st_dev) {
+      outcome.failure = kind == TResolveAction::raShareData
+                            ? "the kept copy is on another file system; data is shared only "
+                              "within one"
+                            : "the kept copy is on another file system, which a hard link cannot "
+                              "reach";
+      return outcome;
+    }
+  }
+  if (kind == TResolveAction::raShareData) {
+    // The kernel compares the bytes itself as it shares them: no reading first.
+    const TStepResult result =
+        RunStep(*local, TJournalOp::joShare, kept->GetFullName(), nullptr, AsLocalFile(kept));
+    outcome.done = result.done;
+    outcome.unchanged = result.unchanged;
+    if (!result.done) {
+      outcome.failure = result.reason;
+      return outcome;
+    }
+    // Dates the file system moved were put back, which moves the change time.
+    FollowOwnChangeTime(*local);
+    if (!result.unchanged) {
+      AppLog().WriteLog("File shares its data with the kept copy: " + local->GetDisplayName(), 3);
+    }
+    return outcome;
+  }
   TRemovalCheck final_check;
   const TClaimVerifier verify = [&](const std::string& claimed, const struct stat& claimed_st) {
     final_check = CheckAgainstKeptCopy(item, claimed, claimed_st, options, true);
@@ -119,7 +155,7 @@ TRemovalOutcome TScannerLocal::RemoveChecked(const IFileInfoPtr& item, TResolveA
     return c;
   };
   const TJournalOp op = JournalOpOf(kind);
-  const TStepResult result = RunStep(*local, op, kept->GetFullName(), verify);
+  const TStepResult result = RunStep(*local, op, kept->GetFullName(), verify, AsLocalFile(kept));
   if (!result.done) {
     outcome.failure = result.reason;
     return outcome;
@@ -128,8 +164,17 @@ TRemovalOutcome TScannerLocal::RemoveChecked(const IFileInfoPtr& item, TResolveA
   outcome.check = final_check;
   if (op == TJournalOp::joTrash) local->SetDestLocation(result.where);
   FollowRemovedName(*local);
-  static const char* const kLogText[] = {
-      "", "File deleted: ", "File moved to trash: ", "", "", "File replaced with link: "};
+  if (op == TJournalOp::joHardLink) {
+    // The kept copy's file has one name more, which moved its change time.
+    FollowLinkedName(*AsLocalFile(kept));
+  }
+  static const char* const kLogText[] = {"",
+                                         "File deleted: ",
+                                         "File moved to trash: ",
+                                         "",
+                                         "",
+                                         "File replaced with link: ",
+                                         "File replaced with hard link: "};
   AppLog().WriteLog(kLogText[static_cast<int>(op)] + local->GetDisplayName(), 3);
   return outcome;
 }

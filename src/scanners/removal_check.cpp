@@ -129,21 +129,32 @@ TRemovalCheck TScannerLocal::CheckAgainstKeptCopy(const IFileInfoPtr& item, cons
   return check;
 }
 
-void TScannerLocal::FollowRemovedName(const TLocalFile& removed) {
-  TGroup* group = removed.GetGroup();
-  if (!group) return;
-  for (const auto& f : group->Files()) {
+namespace {
+
+// The members of `group` that are names of the inode (device, inode), except
+// `skip`, follow the inode's new change time when nothing else changed.
+void FollowInode(TGroup& group, uint64_t device, uint64_t inode, const TLocalFile* skip) {
+  for (const auto& f : group.Files()) {
     TLocalFile* other = AsLocalFile(f);
-    if (!other || other == &removed || other->Device() != removed.Device() ||
-        other->Inode() != removed.Inode()) {
-      continue;
-    }
+    if (!other || other == skip || other->Device() != device || other->Inode() != inode) continue;
     struct stat st {};
     if (!platform::StatPath(other->GetFullName(), st, false) || !S_ISREG(st.st_mode)) continue;
     TFileIdentity expected = other->Identity();
     expected.changed = TDateTime::FromTimespec(st.st_ctim);
     if (TFileIdentity::Of(st) == expected) other->FollowChangeTime(expected.changed);
   }
+}
+
+}  // namespace
+
+void TScannerLocal::FollowRemovedName(const TLocalFile& removed) {
+  if (TGroup* group = removed.GetGroup()) {
+    FollowInode(*group, removed.Device(), removed.Inode(), &removed);
+  }
+}
+
+void TScannerLocal::FollowLinkedName(const TLocalFile& kept) {
+  if (TGroup* group = kept.GetGroup()) FollowInode(*group, kept.Device(), kept.Inode(), nullptr);
 }
 
 }  // namespace nrv

@@ -35,6 +35,11 @@ class TScannerLocal : public IScanner {
   bool SupportsTrash() override { return true; }
   bool SupportsDelete() override { return true; }
   bool SupportsLink() override { return true; }
+  bool SupportsHardLink() override { return true; }
+  bool SupportsShareData() override { return true; }
+  TSpaceEstimate EstimateSpaceFreed(const std::vector<IFileInfoPtr>& members,
+                                    TResolveAction action) override;
+  void MarkDataLinks(TGroup& group) override;
   bool CheckValidDragDropData(const std::vector<std::string>& data) override;
   bool FolderExists(const IFolderPtr& folder) override;
   bool IsAppFolder(const IFolderPtr& folder) override;
@@ -127,7 +132,7 @@ class TScannerLocal : public IScanner {
   // Runs one journalled step on the item (file_steps.h); records the step on
   // the item, and the reason in last_failure_ when it fails.
   TStepResult RunStep(TLocalFile& local, TJournalOp op, const std::string& target,
-                      const TClaimVerifier& verify);
+                      const TClaimVerifier& verify, const TLocalFile* kept = nullptr);
   // Undoes the item's last journalled step; false with last_failure_ set.
   bool UndoItemStep(TLocalFile& local);
   std::string last_failure_;
@@ -136,6 +141,17 @@ class TScannerLocal : public IScanner {
   // other members that are names of the same inode follow its new change time
   // when nothing else about them changed, so they still count as unchanged.
   void FollowRemovedName(const TLocalFile& removed);
+  // After a hard link gave the kept copy's file one name more: the kept copy
+  // and the other members that are names of its inode follow its new change
+  // time when nothing else about them changed.
+  void FollowLinkedName(const TLocalFile& kept);
+  // The item's own change time moved by a step that changed nothing else (two
+  // renames, dates put back): it follows when nothing else about it changed.
+  static void FollowOwnChangeTime(TLocalFile& local);
+  // Whether the file system of `device` can share data between files (asked
+  // once per device, on the scan thread).
+  bool DeviceMayShareData(dev_t device, int fd);
+  std::map<dev_t, bool> share_devices_;
 
   // Opens the folder for the walk once per scan; false when it must not be walked
   // (a symbolic link, or a folder already walked under another name).
