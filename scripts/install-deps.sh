@@ -23,6 +23,8 @@ packages=(
   libgmime-3.0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the tests make small btrfs and XFS images to share data between equal files
+  btrfs-progs xfsprogs
   # command line
   libcli11-dev
   # desktop program (Qt 6 Widgets) and what it needs to configure and run offscreen
