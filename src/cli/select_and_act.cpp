@@ -10,6 +10,7 @@
 
 #include "engine/action_safety.h"
 #include "services/app_log.h"
+#include "services/code_utils.h"
 #include "services/shell_quote.h"
 
 namespace nrv::cli {
@@ -37,7 +38,13 @@ bool Argument(const std::string& text, const std::string& name, std::string& val
 }
 
 bool DestroysData(TActKind kind) {
-  return kind == TActKind::akTrash || kind == TActKind::akDelete || kind == TActKind::akLink;
+  return kind == TActKind::akTrash || kind == TActKind::akDelete || kind == TActKind::akLink ||
+         kind == TActKind::akHardLink;
+}
+
+// The actions that give space back while every name stays a file.
+bool FreesByLinking(TActKind kind) {
+  return kind == TActKind::akHardLink || kind == TActKind::akShare;
 }
 
 TResolveAction ResolveActionOf(TActKind kind) {
@@ -50,6 +57,10 @@ TResolveAction ResolveActionOf(TActKind kind) {
       return TResolveAction::raMoveToFolder;
     case TActKind::akRename:
       return TResolveAction::raRename;
+    case TActKind::akHardLink:
+      return TResolveAction::raReplaceWithHardLink;
+    case TActKind::akShare:
+      return TResolveAction::raShareData;
     default:
       return TResolveAction::raReplaceWithLink;
   }
@@ -65,8 +76,42 @@ const char* Verb(TActKind kind) {
       return "move";
     case TActKind::akRename:
       return "rename";
+    case TActKind::akHardLink:
+      return "replace with a hard link";
+    case TActKind::akShare:
+      return "share data with the kept copy";
     default:
       return "replace with a link";
+  }
+}
+
+std::string SizeText(int64_t bytes) {
+  int unit = 3;
+  static const char* const kUnits[] = {"B", "KB", "MB", "GB"};
+  const std::string number = FormatSize(bytes, unit);
+  return number + " " + kUnits[unit];
+}
+
+// What a hard link or sharing action would give back, by the file system's
+// own block usage, told before it runs.
+void ReportSpace(TScanEngine& engine, TActKind kind) {
+  const TSpaceEstimate e = engine.EstimateSpaceFreed(ResolveActionOf(kind));
+  std::cerr << Verb(kind) << ": " << e.files << (e.files == 1 ? " file" : " files")
+            << " would change, freeing " << SizeText(e.bytes) << " (" << e.bytes << " bytes)";
+  if (kind == TActKind::akHardLink && e.bytes > 0) {
+    std::cerr << " once the replaced files are emptied from the trash";
+  }
+  if (kind == TActKind::akShare) std::cerr << "; only blocks not shared yet are counted";
+  std::cerr << "\n";
+  if (e.already_linked > 0) {
+    std::cerr << Verb(kind) << ": " << e.already_linked
+              << (e.already_linked == 1 ? " file is" : " files are")
+              << " already linked to the kept copy and stay as they are\n";
+  }
+  if (e.not_possible > 0) {
+    std::cerr << Verb(kind) << ": " << e.not_possible << (e.not_possible == 1 ? " file" : " files")
+              << " cannot be changed (" << e.reason
+              << (e.not_possible > 1 ? ", or another reason" : "") << ")\n";
   }
 }
 
@@ -89,6 +134,12 @@ std::string UnsupportedAction(TScanEngine& engine, const TSelectActPlan& plan) {
       break;
     case TActKind::akLink:
       supported = engine.SupportsLink();
+      break;
+    case TActKind::akHardLink:
+      supported = engine.SupportsHardLink();
+      break;
+    case TActKind::akShare:
+      supported = engine.SupportsShareData();
       break;
     case TActKind::akNone:
       break;
@@ -163,6 +214,12 @@ void Act(TScanEngine& engine, const TSelectActPlan& plan, const TProgressCallbac
     case TActKind::akLink:
       engine.ReplaceSelected(progress);
       break;
+    case TActKind::akHardLink:
+      engine.HardLinkSelected(progress);
+      break;
+    case TActKind::akShare:
+      engine.ShareSelected(progress);
+      break;
     case TActKind::akNone:
       break;
   }
@@ -178,7 +235,10 @@ void AddSelectActOptions(CLI::App& scan, TSelectActOptions& opts) {
                   "outside DIR and its subfolders, so the copies in DIR are kept)");
   scan.add_option("--action", opts.action,
                   "Act on the checked files: trash | delete | move:DIR | move-tree:DIR | "
-                  "rename-prefix:TEXT | rename-suffix:TEXT | link");
+                  "rename-prefix:TEXT | rename-suffix:TEXT | link | hardlink (each checked file "
+                  "becomes another name of its group's kept copy; the file it was goes to the "
+                  "trash) | share (each checked file shares its data blocks with the kept copy "
+                  "where the file system can, and stays a file of its own)");
   scan.add_flag("--allow-unsafe", opts.allow_unsafe,
                 "Act even when a group has every file checked (its last copy is still kept)");
   scan.add_flag("--dry-run", opts.dry_run,
@@ -224,6 +284,10 @@ bool ParseSelectAct(const TSelectActOptions& opts, TSelectActPlan& plan, std::st
     plan.kind = TActKind::akDelete;
   } else if (a == "link") {
     plan.kind = TActKind::akLink;
+  } else if (a == "hardlink") {
+    plan.kind = TActKind::akHardLink;
+  } else if (a == "share") {
+    plan.kind = TActKind::akShare;
   } else if (Argument(a, "move", value) || Argument(a, "move-tree", value)) {
     plan.kind = TActKind::akMove;
     plan.keep_structure = a.compare(0, 10, "move-tree:") == 0;
@@ -272,12 +336,17 @@ int SelectAndAct(TScanEngine& engine, const TSelectActPlan& plan, bool quiet) {
                  "mode keeps no record of their content while file contents are not verified "
                  "before removing\n";
   }
+  if (FreesByLinking(plan.kind) && (plan.dry_run || !quiet)) ReportSpace(engine, plan.kind);
   if (plan.dry_run) {
     for (const auto& f : targets) {
       TRemovalCheck check;
       check.verdict = TRemovalVerdict::rvSafe;
-      if (DestroysData(plan.kind)) check = engine.CheckRemoval(f, ResolveActionOf(plan.kind));
-      if (check.Safe()) {
+      if (DestroysData(plan.kind) || FreesByLinking(plan.kind)) {
+        check = engine.CheckRemoval(f, ResolveActionOf(plan.kind));
+      }
+      if (check.Safe() && check.names_kept_file && FreesByLinking(plan.kind)) {
+        ReportLine("already linked to the kept copy: ", f->GetFullName());
+      } else if (check.Safe()) {
         ReportLine(std::string("would ") + Verb(plan.kind) + ": ", f->GetFullName());
       } else {
         ReportLine("would leave: ", f->GetFullName(), RemovalRefusalText(check));

@@ -21,7 +21,7 @@ struct TSelectActOptions {
 
 void AddSelectActOptions(CLI::App& scan, TSelectActOptions& opts);
 
-enum class TActKind { akNone, akTrash, akDelete, akMove, akRename, akLink };
+enum class TActKind { akNone, akTrash, akDelete, akMove, akRename, akLink, akHardLink, akShare };
 
 // The options checked and resolved, before the scan starts.
 struct TSelectActPlan {

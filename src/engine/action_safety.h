@@ -39,6 +39,8 @@ struct TRemovalCheck {
   std::string content_digest;
   // The system's words for a failure to read, when there was one.
   std::string detail;
+  // The item is another name (a hard link) of the kept copy's file.
+  bool names_kept_file = false;
 
   bool Safe() const { return verdict == TRemovalVerdict::rvSafe; }
 };

@@ -81,6 +81,7 @@ TRemovalCheck TScannerLocal::CheckAgainstKeptCopy(const IFileInfoPtr& item, cons
     check.verdict = TRemovalVerdict::rvSameFileAsKeptCopy;
     return check;
   }
+  check.names_kept_file = same_inode;
   if (!read_content) {
     check.verdict = TRemovalVerdict::rvSafe;
     return check;
