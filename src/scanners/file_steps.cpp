@@ -347,6 +347,7 @@ TStepResult RunHardLink(TStepRun& run, int dir, const struct stat& st) {
     steps::DropExtraName(dir, step.name, step.moved);
     return run.RollBack(err, "the trash could not take the replaced file: " + FileErrorText(err));
   }
+  RunHook(TStepHookPoint::kReplaced, step.Path());
   return run.Done(step.Path());
 }
 

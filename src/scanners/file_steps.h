@@ -75,7 +75,8 @@ enum class TStepHookPoint {
   kBeforeClaim,  // after the caller's early checks, before the file is taken
   kClaimed,      // taken, not yet checked
   kAfterVerify,  // checked, before the change (share: before the kernel compares)
-  kStaged        // the new entry is prepared (trash record, complete copy, hard link)
+  kStaged,       // the new entry is prepared (trash record, complete copy, hard link)
+  kReplaced      // a hard link has the name, and the file it replaced is in the trash
 };
 void SetStepTestHook(std::function<void(TStepHookPoint, const std::string& path)> hook);
 

@@ -24,15 +24,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class TAct { kDelete, kTrash, kLink, kMove, kRename };
+enum class TAct { kDelete, kTrash, kLink, kMove, kRename, kHardLink };
 
 const char* ActName(TAct a) {
-  static const char* const kNames[] = {"Delete", "Trash", "Link", "Move", "Rename"};
+  static const char* const kNames[] = {"Delete", "Trash", "Link", "Move", "Rename", "HardLink"};
   return kNames[static_cast<int>(a)];
 }
 
 const char* PointName(TStepHookPoint p) {
-  static const char* const kNames[] = {"BeforeClaim", "Claimed", "AfterVerify", "Staged"};
+  static const char* const kNames[] = {"BeforeClaim", "Claimed", "AfterVerify", "Staged",
+                                       "Replaced"};
   return kNames[static_cast<int>(p)];
 }
 
@@ -78,6 +79,9 @@ class JournalTest : public ActionTest {
         break;
       case TAct::kRename:
         engine.RenameSelected("copy of ", false, false, nullptr, {});
+        break;
+      case TAct::kHardLink:
+        engine.HardLinkSelected(nullptr, {});
         break;
     }
   }
@@ -127,7 +131,7 @@ TEST_P(RaceTest, AFileSavedUnderTheNameAtTheLastMomentIsNeverRemoved) {
         << engine.GetLastActionFailures()[0].reason;
     EXPECT_FALSE(Item(dup)->IsResolved());
     EXPECT_EQ(Contents(dir.Path()).at("alpha"), 1);
-  } else if (act == TAct::kLink) {
+  } else if (act == TAct::kLink || act == TAct::kHardLink) {
     // The checked duplicate is already away under its private name: the link
     // cannot take the name, and the duplicate comes back beside the new file.
     ASSERT_EQ(engine.GetLastActionFailures().size(), 1u);
@@ -145,7 +149,10 @@ INSTANTIATE_TEST_SUITE_P(, RaceTest,
                                            TRaceCase{TAct::kLink, TStepHookPoint::kBeforeClaim},
                                            TRaceCase{TAct::kDelete, TStepHookPoint::kAfterVerify},
                                            TRaceCase{TAct::kTrash, TStepHookPoint::kAfterVerify},
-                                           TRaceCase{TAct::kLink, TStepHookPoint::kAfterVerify}),
+                                           TRaceCase{TAct::kLink, TStepHookPoint::kAfterVerify},
+                                           TRaceCase{TAct::kHardLink, TStepHookPoint::kBeforeClaim},
+                                           TRaceCase{TAct::kHardLink, TStepHookPoint::kAfterVerify},
+                                           TRaceCase{TAct::kHardLink, TStepHookPoint::kStaged}),
                          [](const auto& info) {
                            return std::string(ActName(info.param.act)) +
                                   PointName(info.param.point);
@@ -324,10 +331,21 @@ TEST_P(CrashTest, TheNextStartPutsEveryFileBeforeOrAfterItsStep) {
       case TAct::kLink:
         EXPECT_TRUE(IsSymlink(dup));
         break;
+      case TAct::kHardLink: {
+        struct stat k {
+        }, d{};
+        ASSERT_EQ(stat(kept.c_str(), &k), 0);
+        ASSERT_EQ(stat(dup.c_str(), &d), 0);
+        EXPECT_EQ(k.st_ino, d.st_ino) << "the name leads to the kept copy's file";
+        EXPECT_EQ(ReadAll(reports[0].step.trashed), "alpha") << "the replaced file is in the trash";
+        break;
+      }
       default:
         break;
     }
-    EXPECT_FALSE(PathExists(dup) && !IsSymlink(dup));
+    if (c.act != TAct::kHardLink) {
+      EXPECT_FALSE(PathExists(dup) && !IsSymlink(dup));
+    }
   }
   // No trash record without its file, and no file without its record.
   for (const std::string sub : {"files", "info"}) {
@@ -351,29 +369,37 @@ TEST_P(CrashTest, TheNextStartPutsEveryFileBeforeOrAfterItsStep) {
     }
     EXPECT_EQ(ReadAll(dup), "alpha");
     EXPECT_FALSE(IsSymlink(dup));
+    struct stat k {
+    }, d{};
+    if (stat(kept.c_str(), &k) == 0 && stat(dup.c_str(), &d) == 0) {
+      EXPECT_NE(k.st_ino, d.st_ino) << "a file of its own again";
+    }
   }
   if (c.other_file_system) fs::remove_all(dest_path);
 }
 
-INSTANTIATE_TEST_SUITE_P(, CrashTest,
-                         ::testing::Values(TCrashCase{TAct::kDelete, TStepHookPoint::kClaimed},
-                                           TCrashCase{TAct::kDelete, TStepHookPoint::kAfterVerify},
-                                           TCrashCase{TAct::kTrash, TStepHookPoint::kClaimed},
-                                           TCrashCase{TAct::kTrash, TStepHookPoint::kAfterVerify},
-                                           TCrashCase{TAct::kTrash, TStepHookPoint::kStaged},
-                                           TCrashCase{TAct::kLink, TStepHookPoint::kClaimed},
-                                           TCrashCase{TAct::kLink, TStepHookPoint::kAfterVerify},
-                                           TCrashCase{TAct::kMove, TStepHookPoint::kClaimed},
-                                           TCrashCase{TAct::kMove, TStepHookPoint::kAfterVerify},
-                                           TCrashCase{TAct::kMove, TStepHookPoint::kAfterVerify,
-                                                      true},
-                                           TCrashCase{TAct::kMove, TStepHookPoint::kStaged, true},
-                                           TCrashCase{TAct::kRename, TStepHookPoint::kBeforeClaim}),
-                         [](const auto& info) {
-                           return std::string(ActName(info.param.act)) +
-                                  PointName(info.param.point) +
-                                  (info.param.other_file_system ? "AcrossFileSystems" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , CrashTest,
+    ::testing::Values(TCrashCase{TAct::kDelete, TStepHookPoint::kClaimed},
+                      TCrashCase{TAct::kDelete, TStepHookPoint::kAfterVerify},
+                      TCrashCase{TAct::kTrash, TStepHookPoint::kClaimed},
+                      TCrashCase{TAct::kTrash, TStepHookPoint::kAfterVerify},
+                      TCrashCase{TAct::kTrash, TStepHookPoint::kStaged},
+                      TCrashCase{TAct::kLink, TStepHookPoint::kClaimed},
+                      TCrashCase{TAct::kLink, TStepHookPoint::kAfterVerify},
+                      TCrashCase{TAct::kMove, TStepHookPoint::kClaimed},
+                      TCrashCase{TAct::kMove, TStepHookPoint::kAfterVerify},
+                      TCrashCase{TAct::kMove, TStepHookPoint::kAfterVerify, true},
+                      TCrashCase{TAct::kMove, TStepHookPoint::kStaged, true},
+                      TCrashCase{TAct::kRename, TStepHookPoint::kBeforeClaim},
+                      TCrashCase{TAct::kHardLink, TStepHookPoint::kClaimed},
+                      TCrashCase{TAct::kHardLink, TStepHookPoint::kAfterVerify},
+                      TCrashCase{TAct::kHardLink, TStepHookPoint::kStaged},
+                      TCrashCase{TAct::kHardLink, TStepHookPoint::kReplaced}),
+    [](const auto& info) {
+      return std::string(ActName(info.param.act)) + PointName(info.param.point) +
+             (info.param.other_file_system ? "AcrossFileSystems" : "");
+    });
 
 // The window may be in the middle of an action while the command line starts
 // (or the other way round): the steps of a process that still runs are that
