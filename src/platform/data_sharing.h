@@ -30,7 +30,10 @@ struct TShareResult {
 // Shares the blocks of [0, length) of `source_fd` with the same range of
 // `dest_fd`, in pieces the file system accepts, until the whole length is done
 // or the kernel refuses. `dest_fd` may be open read-only when the caller owns
-// the file or may write it.
+// the file or may write it. Files whose sizes differ count as different
+// (kDiffers) when the range is not wholly inside both or ends inside a block:
+// a block that one file fills further than the other cannot be shared.
+// Neither file's content, times or inode change.
 TShareResult ShareData(int source_fd, int dest_fd, uint64_t length);
 
 // Whether the two open files already use the same physical blocks for all of
