@@ -346,8 +346,8 @@ std::vector<TJournalStep> TActionJournal::UnfinishedSteps() {
   while (s.Row()) {
     // A step of a process that still runs (the window while the command line
     // starts, or the other way round) is that process's to finish.
-    const auto pid = static_cast<pid_t>(s.Int(22));
-    const auto start = static_cast<uint64_t>(s.Int(23));
+    const auto pid = static_cast<pid_t>(s.Int(23));
+    const auto start = static_cast<uint64_t>(s.Int(24));
     if (pid > 0 && start != 0 && platform::ProcessStartTime(pid) == start) continue;
     out.push_back(ReadStep(s));
   }
