@@ -32,9 +32,20 @@ class CliJournal : public ::testing::Test, protected TCliHome {
       tree.WriteFile("b/f" + std::to_string(i), content);
     }
   }
-  std::string TrashArgs() const {
+  std::string TrashArgs(const std::string& action = "trash") const {
     return "scan --no-cache --quiet " + ShellArg(tree.Path()) +
-           " --select none --select keep-folder:" + ShellArg(tree / "b") + " --action trash";
+           " --select none --select keep-folder:" + ShellArg(tree / "b") + " --action " + action;
+  }
+  // The files of folder a that are still what they were: there, and a file of
+  // their own.
+  int Untouched() const {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(tree / "a", ec)) {
+      struct stat st {};
+      if (lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) ++n;
+    }
+    return n;
   }
   TTempDir tree;
 };
@@ -79,26 +90,26 @@ TEST_F(CliJournal, ADamagedJournalIsReportedNotFatal) {
   EXPECT_EQ(ReadAll(tree / "a/f0"), "content 0");
 }
 
-// Killed in the middle of a trash of many files: the next start settles every
-// file as it was before or after, says so, and the undo brings all back.
-TEST_F(CliJournal, AKilledActionIsSettledAtTheNextStartAndCanBeUndone) {
+// Killed in the middle of a trash or a hard link of many files: the next start
+// settles every file as it was before or after, and the undo brings all back as
+// files of their own.
+class CliJournalKill : public CliJournal, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CliJournalKill, AKilledActionIsSettledAtTheNextStartAndCanBeUndone) {
   MakePairs(400);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    execl(
-        "/bin/sh", "sh", "-c",
-        ("exec " + std::string(NORVALIS_CLI_PATH) + " " + TrashArgs() + " >/dev/null 2>&1").c_str(),
-        static_cast<char*>(nullptr));
+    execl("/bin/sh", "sh", "-c",
+          ("exec " + std::string(NORVALIS_CLI_PATH) + " " + TrashArgs(GetParam()) +
+           " >/dev/null 2>&1")
+              .c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   // Killed once part of the files went (or after the whole action, on a
   // machine fast enough to finish first: the checks hold either way).
-  for (int i = 0; i < 10000; ++i) {
-    int n = 0;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(tree / "a", ec)) n += e.is_regular_file() ? 1 : 0;
-    if (n < 390) break;
+  for (int i = 0; i < 10000 && Untouched() >= 390; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   kill(child, SIGKILL);
@@ -110,11 +121,38 @@ TEST_F(CliJournal, AKilledActionIsSettledAtTheNextStartAndCanBeUndone) {
   for (const auto& e : fs::recursive_directory_iterator(tree.Path())) {
     EXPECT_EQ(e.path().filename().string().rfind(".nrv-", 0), std::string::npos) << e.path();
   }
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "a/f" + std::to_string(i);
+    EXPECT_TRUE(!Present(tree / name) || ReadAll(tree / name) == "content " + std::to_string(i))
+        << name << " is there only before or after its step";
+  }
   const TCliRun undo = RunCli("undo");
   EXPECT_EQ(undo.status, 0) << undo.err;
   for (int i = 0; i < 400; ++i) {
     EXPECT_EQ(ReadAll(tree / ("a/f" + std::to_string(i))), "content " + std::to_string(i)) << i;
   }
+  EXPECT_EQ(Untouched(), 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(, CliJournalKill, ::testing::Values("trash", "hardlink"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// The space an action that links frees is told before it runs, and a dry run
+// changes nothing.
+TEST_F(CliJournal, AHardLinkDryRunTellsTheSpaceFirst) {
+  MakePairs(3);
+  const TCliRun dry = RunCli(TrashArgs("hardlink") + " --dry-run");
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_NE(dry.err.find("replace with a hard link: 3 files would change, freeing"),
+            std::string::npos)
+      << dry.err;
+  EXPECT_EQ(Untouched(), 3);
+  ASSERT_EQ(RunCli(TrashArgs("hardlink")).status, 0);
+  EXPECT_EQ(Untouched(), 0);
+  const TCliRun again = RunCli(TrashArgs("hardlink") + " --dry-run");
+  EXPECT_NE(again.err.find("3 files are already linked to the kept copy"), std::string::npos)
+      << again.err;
+  EXPECT_NE(again.err.find("already linked to the kept copy: "), std::string::npos) << again.err;
 }
 
 }  // namespace
