@@ -87,8 +87,12 @@ TStepResult TScannerLocal::RunStep(TLocalFile& local, TJournalOp op, const std::
 }
 
 TRemovalOutcome TScannerLocal::RemoveChecked(const IFileInfoPtr& item, TResolveAction kind,
-                                             const TRemovalOptions& options) {
+                                             const TRemovalOptions& asked) {
   TRemovalOutcome outcome;
+  TRemovalOptions options = asked;
+  // A hard link makes the name show the kept copy's content: only a file with
+  // exactly that content may become one, whatever the mode and the setting.
+  if (kind == TResolveAction::raReplaceWithHardLink) options.verify_content = true;
   TLocalFile* local = AsLocalFile(item);
   if (!local) {
     outcome.failure = RemovalRefusalText(outcome.check);

@@ -167,6 +167,24 @@ TEST_F(DataLinkTest, AMemberAlreadyLinkedIsDoneWithoutAChangeAndNothingToUndo) {
   EXPECT_FALSE(SameInode(kept, copy));
 }
 
+// The name mode groups by name alone; a hard link would make the name show
+// another content, so the contents are compared whatever the setting says.
+TEST_F(DataLinkTest, TheNameModeLinksOnlyFilesOfEqualContentWhateverTheSetting) {
+  const std::string kept = Put(dir, "keep/a.txt", "bravo");
+  const std::string dup = Put(dir, "dup/a.txt", "alpha");
+  auto config = ConfigFor({dir.Path()});
+  config.VerifyFileContents = false;
+  RunScan(engine, 2, config);
+  engine.AutoSelect(1);
+  Check({dup});
+
+  engine.HardLinkSelected(nullptr, {});
+  ASSERT_EQ(engine.GetLastActionFailures().size(), 1u);
+  EXPECT_NE(FailureReason().find("differ"), std::string::npos) << FailureReason();
+  EXPECT_EQ(ReadAll(dup), "alpha");
+  EXPECT_FALSE(SameInode(kept, dup));
+}
+
 // Both names of one file count as one file: its blocks come free only when
 // every name of it is replaced.
 TEST_F(DataLinkTest, TheEstimateCountsAFilesBlocksOnlyWhenEveryNameOfItGoes) {
