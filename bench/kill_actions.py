@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Kills norvalis-cli at random moments of its actions and checks that nothing is lost.
 
-For each action (trash, delete, link, rename, and a move to another file system
-when there is one), a tree of N pairs of duplicates is made; the command line is
+For each action (trash, delete, link, hardlink, rename, and a move to another file
+system when there is one), a tree of N pairs of duplicates is made; the command line is
 started on it and killed with SIGKILL after a random delay inside the time the
 action takes. After each kill the program is started again (which settles the
 interrupted action from its journal), and the script checks:
@@ -12,12 +12,14 @@ interrupted action from its journal), and the script checks:
   - no file stays under a private name of an action (".nrv-..."), and no partial
     copy at the destination;
   - every duplicate is either as it was, or fully acted on (gone into the trash
-    with its record, a link to its kept copy, renamed, moved), never between;
+    with its record, a link or a hard link to its kept copy, renamed, moved),
+    never between;
   - the trash holds no record without its file and no file without its record;
-  - the last action can be undone, and the undo brings every file back.
+  - the last action can be undone, and the undo brings every file back (as a
+    file of its own, not a name of its kept copy).
 
 Usage: bench/kill_actions.py [--cli build/src/cli/norvalis-cli] [--pairs 2000]
-                             [--kills 50] [--actions trash,delete,link,rename,move]
+                             [--kills 50] [--actions trash,delete,link,hardlink,rename,move]
 Exit status 0 when every check held.
 """
 import argparse
@@ -87,7 +89,8 @@ class Run:
     def command(self):
         keep = ["--select", "none", "--select", "keep-folder:" + os.path.join(self.tree, "b")]
         act = {"trash": ["--action", "trash"], "delete": ["--action", "delete"],
-               "link": ["--action", "link"], "move": ["--action", "move:" + self.dest],
+               "link": ["--action", "link"], "hardlink": ["--action", "hardlink"],
+               "move": ["--action", "move:" + self.dest],
                "rename": ["--action", "rename-prefix:copy of "]}[self.action]
         return [self.cli, "scan", "--no-cache", "--quiet", "--format", "json", self.tree] + keep + act
 
@@ -150,7 +153,9 @@ class Run:
         # Every duplicate is back as it was.
         adir = os.path.join(self.tree, "a")
         missing = [i for i in range(self.pairs) if not os.path.isfile(os.path.join(adir, f"f{i}"))
-                   or os.path.islink(os.path.join(adir, f"f{i}"))]
+                   or os.path.islink(os.path.join(adir, f"f{i}"))
+                   or os.path.samefile(os.path.join(adir, f"f{i}"),
+                                       os.path.join(self.tree, "b", f"f{i}"))]
         if missing:
             problems.append(f"after the undo: {len(missing)} duplicates not back, e.g. f{missing[0]}")
         return killed, problems, history.returncode
@@ -162,7 +167,7 @@ def main():
     ap.add_argument("--cli", default=os.path.join(here, "..", "build", "src", "cli", "norvalis-cli"))
     ap.add_argument("--pairs", type=int, default=2000)
     ap.add_argument("--kills", type=int, default=50)
-    ap.add_argument("--actions", default="trash,delete,link,rename,move")
+    ap.add_argument("--actions", default="trash,delete,link,hardlink,rename,move")
     ap.add_argument("--seed", type=int, default=None)
     args = ap.parse_args()
     seed = args.seed if args.seed is not None else random.randrange(1 << 30)
