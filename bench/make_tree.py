@@ -14,6 +14,18 @@ Layout under ROOT (default $NORVALIS_BENCH_DIR or /var/tmp/norvalis-bench):
   ROOT/<preset>-seed<seed>/stamp.json        written last; when it matches, the tree
                                              is complete and is not built again
 The path of the tree folder is printed on standard output.
+
+The scale presets m1 and m3 (a million and three million files) are built
+differently, since their plan must not be held in memory: small files of 1 B to
+4 KiB (a few of up to 8 KiB, which share their first 4 KiB), in folders 3 to 8
+levels deep with 20 to 200 files each, names of 8 to 40 bytes (some with spaces,
+some with non-ASCII UTF-8 letters), sizes drawn from a small range so that they
+repeat as a real tree's do, about 5 % of the files in duplicate groups of 2 to 4,
+groups of equal size whose content differs in the last byte only, and groups
+sharing their first 4 KiB. Files are written as they are planned; only the group
+members' paths are kept, for expected.txt. `--files N` builds a scale preset with
+N files instead (under ROOT/<preset>-n<N>-seed<seed>), to try the path quickly;
+`--remove` deletes a built tree again (a 3 M tree takes 3 M inodes and 12 GiB).
 """
 
 import argparse
@@ -24,6 +36,8 @@ import random
 import shutil
 import sys
 import time
+
+import scale_tree
 
 GENERATOR_VERSION = 2
 KIB = 1024
@@ -290,14 +304,36 @@ def build(preset, seed, root, force=False, quiet=False):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("preset", choices=sorted(PRESETS))
+    parser.add_argument("preset", choices=sorted(PRESETS) + sorted(scale_tree.PRESETS))
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--root", default=os.environ.get("NORVALIS_BENCH_DIR",
                                                          "/var/tmp/norvalis-bench"))
     parser.add_argument("--force", action="store_true", help="build again even when stamped")
     parser.add_argument("--quiet", action="store_true")
+    parser.add_argument("--files", type=int, metavar="N",
+                        help="scale presets only: N files instead of the preset's count")
+    parser.add_argument("--remove", action="store_true",
+                        help="delete the tree of this preset (and seed, and --files) instead")
     args = parser.parse_args()
-    print(build(args.preset, args.seed, os.path.abspath(args.root), args.force, args.quiet))
+    root = os.path.abspath(args.root)
+    scale = args.preset in scale_tree.PRESETS
+    if args.files is not None and not scale:
+        parser.error("--files applies to the scale presets only: " + ", ".join(scale_tree.PRESETS))
+    if args.remove:
+        if scale:
+            removed = scale_tree.remove(root, args.preset, args.seed, args.files)
+        else:
+            removed = os.path.join(root, f"{args.preset}-seed{args.seed}")
+            if os.path.exists(removed):
+                shutil.rmtree(removed)
+            else:
+                removed = None
+        print(f"removed {removed}" if removed else "nothing to remove", file=sys.stderr)
+        return
+    if scale:
+        print(scale_tree.build(args.preset, args.seed, root, args.files, args.force, args.quiet))
+    else:
+        print(build(args.preset, args.seed, root, args.force, args.quiet))
 
 
 if __name__ == "__main__":
