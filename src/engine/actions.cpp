@@ -205,6 +205,13 @@ void RunAction(TScanEngine& engine, const char* failure_text, const TMemberActio
 
 }  // namespace
 
+std::function<void(TResolveAction, std::vector<IFileInfoPtr>, int64_t)>
+TScanEngine::UndoRecorder() {
+  return [this](TResolveAction kind, std::vector<IFileInfoPtr> items, int64_t journal_action) {
+    PushUndo(kind, std::move(items), journal_action);
+  };
+}
+
 TRemovalCheck TScanEngine::CheckRemoval(const IFileInfoPtr& item, TResolveAction action) {
   IScannerPtr scanner = GetScanner();
   if (!scanner || !item) return {};
@@ -251,12 +258,8 @@ void TScanEngine::DeleteSelected(bool permanently, const TProgressCallback& prog
   action.collects_folders = true;
   action.destroys_data = true;
   action.records_content = permanently;
-  RunAction(
-      *this, "Failed to delete selected", action,
-      [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
-        PushUndo(k, std::move(i), journal_action);
-      },
-      FLastFailures, FLastOutcome, progress, waiter);
+  RunAction(*this, "Failed to delete selected", action, UndoRecorder(), FLastFailures, FLastOutcome,
+            progress, waiter);
 }
 
 void TScanEngine::MoveSelected(const IFolderPtr& dest_folder, bool keep_folder_structure,
@@ -272,12 +275,8 @@ void TScanEngine::MoveSelected(const IFolderPtr& dest_folder, bool keep_folder_s
     AppLog().WriteLog(Format("File %s moved to %s", name, dest_folder->GetName()), 3);
     return true;
   };
-  RunAction(
-      *this, "Failed to move selected", action,
-      [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
-        PushUndo(k, std::move(i), journal_action);
-      },
-      FLastFailures, FLastOutcome, progress, waiter);
+  RunAction(*this, "Failed to move selected", action, UndoRecorder(), FLastFailures, FLastOutcome,
+            progress, waiter);
 }
 
 void TScanEngine::RenameSelected(const std::string& add_text, bool name_as_original,
@@ -293,12 +292,8 @@ void TScanEngine::RenameSelected(const std::string& add_text, bool name_as_origi
     AppLog().WriteLog(Format("File %s renamed to %s", name, new_name), 3);
     return true;
   };
-  RunAction(
-      *this, "Failed to rename selected", action,
-      [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
-        PushUndo(k, std::move(i), journal_action);
-      },
-      FLastFailures, FLastOutcome, progress, waiter);
+  RunAction(*this, "Failed to rename selected", action, UndoRecorder(), FLastFailures, FLastOutcome,
+            progress, waiter);
 }
 
 void TScanEngine::ReplaceSelected(const TProgressCallback& progress, const TActionWaiter& waiter) {
@@ -307,12 +302,8 @@ void TScanEngine::ReplaceSelected(const TProgressCallback& progress, const TActi
   action.kind = TResolveAction::raReplaceWithLink;
   action.destroys_data = true;
   action.records_content = true;
-  RunAction(
-      *this, "Failed to replace selected", action,
-      [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
-        PushUndo(k, std::move(i), journal_action);
-      },
-      FLastFailures, FLastOutcome, progress, waiter);
+  RunAction(*this, "Failed to replace selected", action, UndoRecorder(), FLastFailures,
+            FLastOutcome, progress, waiter);
 }
 
 void TScanEngine::HardLinkSelected(const TProgressCallback& progress, const TActionWaiter& waiter) {
@@ -320,12 +311,8 @@ void TScanEngine::HardLinkSelected(const TProgressCallback& progress, const TAct
   TMemberAction action;
   action.kind = TResolveAction::raReplaceWithHardLink;
   action.destroys_data = true;
-  RunAction(
-      *this, "Failed to replace selected with hard links", action,
-      [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
-        PushUndo(k, std::move(i), journal_action);
-      },
-      FLastFailures, FLastOutcome, progress, waiter);
+  RunAction(*this, "Failed to replace selected with hard links", action, UndoRecorder(),
+            FLastFailures, FLastOutcome, progress, waiter);
 }
 
 void TScanEngine::ShareSelected(const TProgressCallback& progress, const TActionWaiter& waiter) {
@@ -333,12 +320,8 @@ void TScanEngine::ShareSelected(const TProgressCallback& progress, const TAction
   TMemberAction action;
   action.kind = TResolveAction::raShareData;
   action.destroys_data = true;
-  RunAction(
-      *this, "Failed to share the data of selected", action,
-      [this](TResolveAction k, std::vector<IFileInfoPtr> i, int64_t journal_action) {
-        PushUndo(k, std::move(i), journal_action);
-      },
-      FLastFailures, FLastOutcome, progress, waiter);
+  RunAction(*this, "Failed to share the data of selected", action, UndoRecorder(), FLastFailures,
+            FLastOutcome, progress, waiter);
 }
 
 TSpaceEstimate TScanEngine::EstimateSpaceFreed(TResolveAction action) {

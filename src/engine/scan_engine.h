@@ -208,6 +208,8 @@ class TScanEngine {
   // Empties the results and the undo history.
   void ForgetResults();
   void PushUndo(TResolveAction action, std::vector<IFileInfoPtr> items, int64_t journal_action = 0);
+  // PushUndo, as the actions hand their changed members over.
+  std::function<void(TResolveAction, std::vector<IFileInfoPtr>, int64_t)> UndoRecorder();
   template <class Pred>
   void RemoveFromResults(TResolveAction action, Pred pred);
 
