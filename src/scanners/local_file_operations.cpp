@@ -282,6 +282,21 @@ bool TScannerLocal::UndoItemStep(TLocalFile& local) {
   }
   const TStepReport report = UndoStep(journal, *step, sources, local.GetRemovedContent());
   last_failure_ = report.ok ? std::string() : report.text;
+  if (report.ok) {
+    // The file that came back is the scan's file under its name again (only
+    // the renames moved its change time), so the action can be repeated; and
+    // a hard link's undo took one name from the kept copy's file again.
+    FollowOwnChangeTime(local);
+    if (step->op == TJournalOp::joHardLink && local.GetGroup()) {
+      for (const auto& f : local.GetGroup()->Files()) {
+        const TLocalFile* other = AsLocalFile(f);
+        if (other && other->Device() == step->moved.device && other->Inode() == step->moved.inode) {
+          FollowLinkedName(*other);
+          break;
+        }
+      }
+    }
+  }
   return report.ok;
 }
 

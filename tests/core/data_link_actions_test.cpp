@@ -165,6 +165,13 @@ TEST_F(DataLinkTest, AMemberAlreadyLinkedIsDoneWithoutAChangeAndNothingToUndo) {
   EXPECT_TRUE(engine.GetLastActionFailures().empty()) << FailureReason();
   EXPECT_TRUE(SameInode(kept, linked)) << "it was a hard link before the action";
   EXPECT_FALSE(SameInode(kept, copy));
+
+  // The file that came back, and the kept copy that lost a name again, are
+  // still the scan's files: the action can be made once more.
+  Check({copy});
+  engine.HardLinkSelected(nullptr, {});
+  EXPECT_TRUE(engine.GetLastActionFailures().empty()) << FailureReason();
+  EXPECT_TRUE(SameInode(kept, copy));
 }
 
 // The name mode groups by name alone; a hard link would make the name show
