@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/scan_engine.h"
+#include "result_commands_fixture.h"
 #include "services/app_settings.h"
 #include "ui/dialogs/delete_selected_dialog.h"
 #include "ui/dialogs/move_to_dialog.h"
@@ -43,155 +44,6 @@
 
 namespace nrv::ui::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-// What a message dialog said.
-struct TSaid {
-  std::string header;
-  std::string body;
-};
-
-std::string LabelText(QWidget* dialog, const char* name) {
-  auto* label = dialog->findChild<QLabel*>(name);
-  return label && !label->isHidden() ? label->text().toStdString() : std::string();
-}
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-
-bool IsLink(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-std::string Content(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string TrashFolder() {
-  return std::string(getenv("XDG_DATA_HOME")) + "/Trash";
-}
-
-// The .trashinfo records that name `path` as the place a file came from.
-int TrashInfosFor(const std::string& path) {
-  int n = 0;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(TrashFolder() + "/info", ec)) {
-    if (Content(e.path()).find("Path=" + path + "\n") != std::string::npos) ++n;
-  }
-  return n;
-}
-
-class ResultCommandsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ScanEngine().InitializeScan(TScanConfig{});
-    ScanEngine().SetFilterCategory(TFileCategory::fcAllFiles);
-    ScanEngine().SortResults(TSupportedAttribute::atGroup, TSortOrder::soAsc);
-    TAppSettings& s = AppSettings();
-    s.SetEnablePreview(false);
-    s.SetDisableSafetyLock(false);
-    s.SetConfirmReplace(true);
-    s.SetKeepFolderStructure(false);
-    s.SetFolderToMoveDups("");
-  }
-  void TearDown() override {
-    EXPECT_EQ(pending_, 0) << "a dialog the test expected never opened";
-    if (form_) {
-      ASSERT_TRUE(ProcessUntil([] { return !ScanEngine().IsScanRunning(); }));
-    }
-    form_.reset();
-  }
-
-  // A window that has scanned `folder` and shows step 3, nothing ticked.
-  void ScanAndResolve(const std::string& folder) {
-    AppSettings().ProcessCommandLine({folder});
-    form_ = std::make_unique<TnrvMainForm>();
-    form_->show();
-    form_->BottomBand()->StartButton()->click();
-    ASSERT_TRUE(
-        ProcessUntil([&] { return !ScanEngine().IsScanRunning() && form_->WasScanPerformed(); }));
-    form_->SetCurrentStep(3);
-    ScanEngine().AutoSelect(1);
-    QCoreApplication::processEvents();
-  }
-
-  TResultCommands* Commands() { return form_->Commands(); }
-  // What the window says the last action did; empty while it says nothing.
-  std::string Notice() {
-    TOutcomeNotice* notice = form_->OutcomeNotice();
-    return notice->isHidden() ? std::string() : notice->Text().toStdString();
-  }
-  TResultsGrid* Grid() { return form_->Step3Page()->Grid(); }
-  void Click(const char* button) { form_->BottomBand()->findChild<TRoundButton*>(button)->click(); }
-
-  IFileInfoPtr Item(const std::string& relative) {
-    const std::string full = dir_ / relative;
-    for (const auto& f : ScanEngine().GetAllFiles()) {
-      if (f->GetFullName() == full) return f;
-    }
-    ADD_FAILURE() << "not in the results: " << relative;
-    return nullptr;
-  }
-  void Focus(const std::string& relative) {
-    const auto& files = ScanEngine().GetFiles();
-    for (size_t row = 0; row < files.size(); ++row) {
-      if (files[row]->GetFullName() != dir_ / relative) continue;
-      Grid()->setCurrentIndex(Grid()->model()->index(static_cast<int>(row), colFileName));
-      return;
-    }
-    ADD_FAILURE() << "no row for " << relative;
-  }
-  void Tick(std::initializer_list<std::string> relative) {
-    for (const auto& r : relative) Item(r)->SetChecked(true);
-  }
-  // The ticked files, by their names below the test folder.
-  std::set<std::string> Ticked() {
-    std::set<std::string> out;
-    for (const auto& f : ScanEngine().GetFiles()) {
-      if (f->IsChecked()) out.insert(f->GetFullName().substr(dir_.Path().size() + 1));
-    }
-    return out;
-  }
-
-  // The next modal windows, in order: each step gets the window that opened.
-  void Answer(std::vector<std::function<void(QWidget*)>> steps) {
-    if (steps.empty()) return;
-    ++pending_;
-    auto first = steps.front();
-    steps.erase(steps.begin());
-    WhenModal([this, first, rest = std::move(steps)](QWidget* modal) mutable {
-      --pending_;
-      Answer(std::move(rest));
-      first(modal);
-    });
-  }
-  // A message dialog answered with button `number`, its texts kept in `said`.
-  std::function<void(QWidget*)> Press(int number, TSaid* said = nullptr, bool tick = false) {
-    return [number, said, tick](QWidget* dialog) {
-      if (said) *said = {LabelText(dialog, "txtHeader"), LabelText(dialog, "txtBody")};
-      if (tick) dialog->findChild<QCheckBox*>("chkCheckBox")->setChecked(true);
-      ClickDialogButton(dialog, number);
-    };
-  }
-  // The delete dialog answered with one of its two ways.
-  static std::function<void(QWidget*)> DeleteBy(bool permanently) {
-    return [permanently](QWidget* w) {
-      auto* d = qobject_cast<TfmDeleteSelected*>(w);
-      ASSERT_NE(d, nullptr) << w->objectName().toStdString();
-      (permanently ? d->rbDelete : d->rbRecycle)->setChecked(true);
-      d->btnYes->click();
-    };
-  }
-
-  TTempDir dir_;
-  std::unique_ptr<TnrvMainForm> form_;
-  int pending_ = 0;
-};
 
 // Group 1: a/one.dat, b/one.dat, b/sub/one.dat (oldest to newest); group 2:
 // a/two.dat, b/two.dat (older, newer); group 3: a/three.dat, c/three.dat, one time.
@@ -288,7 +140,8 @@ TEST_F(ResultCommandsTest, MenusShowTheirItemsForTheLocalScanner) {
   EXPECT_TRUE(Commands()->SelectMenu()->miBulkSelectAllOriginals->isVisible());
   Commands()->PrepareProcessMenu();
   TProcessMenu* p = Commands()->ProcessMenu();
-  for (QAction* a : {p->miProcessMoveToFolder, p->miProcessLink, p->miProcessRename}) {
+  for (QAction* a : {p->miProcessMoveToFolder, p->miProcessLink, p->miProcessHardLink,
+                     p->miProcessShareData, p->miProcessRename}) {
     EXPECT_TRUE(a->isVisible()) << a->objectName().toStdString();
   }
   // With no row focused, the items about the current file are shown but disabled.
@@ -457,6 +310,8 @@ TEST_F(ResultCommandsTest, NothingTickedSaysSoForEachAction) {
   const std::pair<QAction*, const char*> cases[] = {
       {p->miProcessDelete, "No items selected. Nothing to delete."},
       {p->miProcessLink, "No items selected. Nothing to replace with symbolic link."},
+      {p->miProcessHardLink, "No items selected. Nothing to replace with hard links."},
+      {p->miProcessShareData, "No items selected. Nothing to share data with."},
       {p->miProcessMoveToFolder, "No items selected. Nothing to move."},
       {p->miProcessRename, "No items selected. Nothing to rename."},
       {p->miProcessExportSelected->actions().first(), "No items selected. Nothing to export."},
@@ -586,20 +441,37 @@ TEST_F(ResultCommandsTest, LinkAsksOnceUntilToldNotToAndUndoBringsTheFileBack) {
   AppSettings().SetConfirmReplace(true);
 }
 
+// The three link actions share the warning; each ends it with its own reason.
 TEST_F(ResultCommandsTest, LinkWarnsAboutAGroupWithoutAKeptCopy) {
   ScanAndResolve(KeepAndCopy(dir_));
   Tick({"copy/photo.jpg", "keep/photo.jpg"});
-  TSaid said;
-  Answer({Press(2, &said)});
-  Commands()->ProcessMenu()->miProcessLink->trigger();
-  EXPECT_EQ(said.header, "");
-  EXPECT_NE(said.body.find("are either selected for replacement or have been deleted.\n\nAt "
-                           "least ONE item"),
-            std::string::npos)
-      << said.body;
-  EXPECT_NE(said.body.find("Otherwise, it will not be possible to create a symbolic link."),
-            std::string::npos);
-  EXPECT_FALSE(IsLink(dir_ / "copy/photo.jpg"));
+  const struct stat before = [&] {
+    struct stat st {};
+    lstat((dir_ / "copy/photo.jpg").c_str(), &st);
+    return st;
+  }();
+  TProcessMenu* p = Commands()->ProcessMenu();
+  const std::pair<QAction*, const char*> cases[] = {
+      {p->miProcessLink, "Otherwise, it will not be possible to create a symbolic link."},
+      {p->miProcessHardLink, "Otherwise, it will not be possible to create a hard link."},
+      {p->miProcessShareData, "Otherwise, it will not be possible to share its data."},
+  };
+  for (const auto& [item, last] : cases) {
+    SCOPED_TRACE(item->objectName().toStdString());
+    TSaid said;
+    Answer({Press(2, &said)});
+    item->trigger();
+    EXPECT_EQ(said.header, "");
+    EXPECT_NE(said.body.find("are either selected for replacement or have been deleted.\n\nAt "
+                             "least ONE item"),
+              std::string::npos)
+        << said.body;
+    EXPECT_EQ(said.body.substr(said.body.size() - std::string(last).size()), last);
+    struct stat after {};
+    ASSERT_EQ(lstat((dir_ / "copy/photo.jpg").c_str(), &after), 0);
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
 }
 
 TEST_F(ResultCommandsTest, MoveWithAndWithoutFolderStructureAndItsUndo) {
@@ -701,6 +573,10 @@ TEST_F(ResultCommandsTest, UndoDescriptionsByKindOfAction) {
       {A::raMoveToFolder, 3, "Move 3 items to the specified folder."},
       {A::raReplaceWithLink, 3, "Replace 3 items with symbolic links."},
       {A::raReplaceWithLink, 1, "Replace 1 item with a symbolic link."},
+      {A::raReplaceWithHardLink, 2, "Replace 2 items with hard links."},
+      {A::raReplaceWithHardLink, 1, "Replace 1 item with a hard link."},
+      {A::raShareData, 2, "Share the data of 2 items with their kept copies."},
+      {A::raShareData, 1, "Share the data of 1 item with its kept copy."},
       {A::raRename, 3, "Rename 3 items."},
       {A::raRename, 1, "Rename 1 item."},
       {A::raRemoveByFileType, 3, "Remove 3 items from results."},

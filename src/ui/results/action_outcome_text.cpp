@@ -23,6 +23,11 @@ TOutcomeWording DoneWording(const TActionOutcome& o, bool messages) {
       case A::raRemoveByFileType:
       case A::raRemoveByFolder:
         return {"%d item is back in the results", "%d items are back in the results"};
+      case A::raShareData:
+        // Sharing changed no file's content, name or dates: its undo succeeds
+        // without putting anything back, and "restored" would say otherwise.
+        return {"%d file needed nothing restored: it kept its content throughout",
+                "%d files needed nothing restored: they kept their content throughout"};
       default:
         return messages ? TOutcomeWording{"%d message restored", "%d messages restored"}
                         : TOutcomeWording{"%d file restored", "%d files restored"};
@@ -45,6 +50,11 @@ TOutcomeWording DoneWording(const TActionOutcome& o, bool messages) {
     case A::raReplaceWithLink:
       return {"%d file (%s) replaced with a symbolic link",
               "%d files (%s) replaced with symbolic links"};
+    case A::raReplaceWithHardLink:
+      return {"%d file (%s) replaced with a hard link", "%d files (%s) replaced with hard links"};
+    case A::raShareData:
+      return {"%d file (%s) shares its data with its kept copy",
+              "%d files (%s) share their data with their kept copies"};
     case A::raRename:
       return {"%d file renamed", "%d files renamed"};
     default:

@@ -34,6 +34,7 @@
 #include "ui/main/popup_position.h"
 #include "ui/progress_texts.h"
 #include "ui/results/action_outcome_text.h"
+#include "ui/results/link_action_texts.h"
 #include "ui/results/result_menus.h"
 #include "ui/results/results_grid.h"
 #include "ui/results/step3_page.h"
@@ -101,6 +102,11 @@ constexpr const char* kLinkPermissionsReason =
     " ● missing required permissions (access rights) to create symbolic links";
 constexpr const char* kLinkSupportReason =
     " ● target file system does not support symbolic links (usually a network drive)";
+constexpr const char* kOtherFileSystemReason = " ● the kept copy is on another file system";
+constexpr const char* kHardLinkRefusedReason =
+    " ● the file system does not allow a hard link there";
+constexpr const char* kCannotShareReason = " ● this file system cannot share data between files";
+constexpr const char* kDiffersReason = " ● the content differs from the kept copy's";
 constexpr const char* kLockedReason =
     " ● file is locked (opened) by another program (e.g. antivirus software)";
 constexpr const char* kSpaceReason = " ● not enough disk space to complete the operation";
@@ -116,6 +122,12 @@ std::vector<const char*> ReasonLines(TResultCommands::TReport kind) {
     case R::rpLink:
       return {kChangedReason, kPermissionsReason, kLinkPermissionsReason, kLinkSupportReason,
               kLockedReason,  kSpaceReason,       kReadOnlyReason,        kTimeoutReason};
+    case R::rpHardLink:
+      return {kChangedReason,     kOtherFileSystemReason, kHardLinkRefusedReason,
+              kPermissionsReason, kSpaceReason,           kReadOnlyReason};
+    case R::rpShare:
+      return {kCannotShareReason, kOtherFileSystemReason, kDiffersReason,
+              kChangedReason,     kPermissionsReason,     kReadOnlyReason};
     case R::rpMove:
     case R::rpRename:
     case R::rpUndo:
@@ -131,6 +143,10 @@ const char* ReportHeader(TResultCommands::TReport kind) {
       return "%d of %d files were not deleted";
     case R::rpLink:
       return "%d of %d files were not replaced with symbolic link";
+    case R::rpHardLink:
+      return "%d of %d files were not replaced with hard links";
+    case R::rpShare:
+      return "%d of %d files do not share data with their kept copies";
     case R::rpMove:
       return "%d of %d files were not moved";
     case R::rpRename:
@@ -167,6 +183,13 @@ TCountWording JournalActionText(const std::string& kind) {
   if (kind == "link") {
     return {"Replace %d item with a symbolic link.", "Replace %d items with symbolic links."};
   }
+  if (kind == "hardlink") {
+    return {"Replace %d item with a hard link.", "Replace %d items with hard links."};
+  }
+  if (kind == "share") {
+    return {"Share the data of %d item with its kept copy.",
+            "Share the data of %d items with their kept copies."};
+  }
   if (kind == "rename") return {"Rename %d item.", "Rename %d items."};
   return {"Unknown action: %d item.", "Unknown action: %d items."};
 }
@@ -202,6 +225,8 @@ TResultCommands::TResultCommands(TnrvMainForm* form)
   TProcessMenu* p = pmProcessDuplicates;
   connect(p->miProcessMoveToFolder, &QAction::triggered, this, &TResultCommands::MoveCommand);
   connect(p->miProcessLink, &QAction::triggered, this, &TResultCommands::LinkCommand);
+  connect(p->miProcessHardLink, &QAction::triggered, this, &TResultCommands::HardLinkCommand);
+  connect(p->miProcessShareData, &QAction::triggered, this, &TResultCommands::ShareCommand);
   connect(p->miProcessRename, &QAction::triggered, this, &TResultCommands::RenameCommand);
   connect(p->miProcessDelete, &QAction::triggered, this, &TResultCommands::DeleteCommand);
   for (QMenu* sub : {p->miProcessExportAll, p->miProcessExportSelected}) {
@@ -292,6 +317,8 @@ void TResultCommands::PrepareProcessMenu() {
     m->miProcessMoveToFolder->setVisible(engine.SupportsMove());
     m->miProcessRename->setVisible(engine.SupportsRename());
     m->miProcessLink->setVisible(engine.SupportsLink());
+    m->miProcessHardLink->setVisible(engine.SupportsHardLink());
+    m->miProcessShareData->setVisible(engine.SupportsShareData());
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Error in pmProcessDuplicatesPopup", e);
   }
@@ -539,55 +566,104 @@ void TResultCommands::RunRename(const std::string& text, bool as_original, bool 
   });
 }
 
-bool TResultCommands::ConfirmLink() {
+bool TResultCommands::ConfirmLink(TResolveAction action) {
+  const TLinkActionTexts& texts = LinkActionTexts(action);
   int32_t first = 0;
   int32_t total = 0;
   TAppSettings& settings = AppSettings();
-  if (ScanEngine().CheckSafeGroupSelection(first, total)) {
-    if (!settings.ConfirmReplace()) return true;
-    TAppDialogCheckState state = TAppDialogCheckState::dcsUnchecked;
-    const int answer = Ask(TMsgDlgType::mtConfirmation, "Replace selected with symbolic links?",
-                           Tx("You will be able to undo this action until you do the next scan."),
-                           {"Yes", "No"}, 1, "", state);
-    settings.SetConfirmReplace(state != TAppDialogCheckState::dcsChecked);
-    return answer == 1;
+  if (!ScanEngine().CheckSafeGroupSelection(first, total)) {
+    QString text =
+        total == 1
+            ? FillCounts(Tx("ALL items in group #%d are either selected for replacement or have "
+                            "been deleted."),
+                         {first})
+            : TxCount(total - 1,
+                      "ALL items in group #%d (and in %d more group) are either selected for "
+                      "replacement or have been deleted.",
+                      "ALL items in group #%d (and in %d more groups) are either selected for "
+                      "replacement or have been deleted.",
+                      {first, total - 1});
+    text += "\n\n" +
+            Tx("At least ONE item in each group should remain unselected as it is considered to "
+               "be the \"original\" item.") +
+            " " + Tx(texts.impossible_without_kept_copy);
+    TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
+    if (Ask(TMsgDlgType::mtWarning, "", text, {"Continue", "Cancel"}, 2, "", state) != 1) {
+      return false;
+    }
+    // The warning was the symbolic link's only question; the other two still
+    // tell what they free (the groups without a kept copy count as not
+    // possible there).
+    if (!texts.estimates_space) return true;
   }
-  QString text =
-      total == 1
-          ? FillCounts(Tx("ALL items in group #%d are either selected for replacement or have "
-                          "been deleted."),
-                       {first})
-          : TxCount(total - 1,
-                    "ALL items in group #%d (and in %d more group) are either selected for "
-                    "replacement or have been deleted.",
-                    "ALL items in group #%d (and in %d more groups) are either selected for "
-                    "replacement or have been deleted.",
-                    {first, total - 1});
-  text += "\n\n" +
-          Tx("At least ONE item in each group should remain unselected as it is considered to "
-             "be the \"original\" item.") +
-          " " + Tx("Otherwise, it will not be possible to create a symbolic link.");
-  TAppDialogCheckState state = TAppDialogCheckState::dcsHidden;
-  return Ask(TMsgDlgType::mtWarning, "", text, {"Continue", "Cancel"}, 2, "", state) == 1;
+  // The confirmation, and with it the space figure, follow the one setting of
+  // the three link actions: whoever switched it off asked to be asked nothing.
+  if (!settings.ConfirmReplace()) return true;
+  QString text;
+  if (texts.estimates_space) {
+    // Each checked file is opened once: quick enough to wait for here.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TSpaceEstimate estimate;
+    try {
+      estimate = ScanEngine().EstimateSpaceFreed(action);
+    } catch (const std::exception& e) {
+      AppLog().WriteLogException("Failed to estimate the space an action frees", e);
+    }
+    QApplication::restoreOverrideCursor();
+    text = SpaceEstimateText(action, estimate);
+  } else {
+    text = Tx("You will be able to undo this action until you do the next scan.");
+  }
+  TAppDialogCheckState state = TAppDialogCheckState::dcsUnchecked;
+  const int answer =
+      Ask(TMsgDlgType::mtConfirmation, texts.confirm_header, text, {"Yes", "No"}, 1, "", state);
+  settings.SetConfirmReplace(state != TAppDialogCheckState::dcsChecked);
+  return answer == 1;
 }
 
-void TResultCommands::LinkCommand() {
+void TResultCommands::RunLinkCommand(TResolveAction action) {
   struct TEnd {
     TResultCommands* c;
     ~TEnd() { emit c->CommandEnded(); }
   } end{this};
   try {
     if (!ScanEngine().HasSelectedItems()) {
-      Inform("No items selected. Nothing to replace with symbolic link.");
+      Inform(LinkActionTexts(action).nothing_selected);
       return;
     }
-    if (!ConfirmLink()) return;
-    RunWithReport(TReport::rpLink, [](const TProgressCallback& p, const TActionWaiter& w) {
-      ScanEngine().ReplaceSelected(p, w);
-    });
+    if (!ConfirmLink(action)) return;
+    switch (action) {
+      case TResolveAction::raReplaceWithHardLink:
+        RunWithReport(TReport::rpHardLink, [](const TProgressCallback& p, const TActionWaiter& w) {
+          ScanEngine().HardLinkSelected(p, w);
+        });
+        break;
+      case TResolveAction::raShareData:
+        RunWithReport(TReport::rpShare, [](const TProgressCallback& p, const TActionWaiter& w) {
+          ScanEngine().ShareSelected(p, w);
+        });
+        break;
+      default:
+        RunWithReport(TReport::rpLink, [](const TProgressCallback& p, const TActionWaiter& w) {
+          ScanEngine().ReplaceSelected(p, w);
+        });
+        break;
+    }
   } catch (const std::exception& e) {
     AppLog().WriteLogException("Failed to replace selected", e);
   }
+}
+
+void TResultCommands::LinkCommand() {
+  RunLinkCommand(TResolveAction::raReplaceWithLink);
+}
+
+void TResultCommands::HardLinkCommand() {
+  RunLinkCommand(TResolveAction::raReplaceWithHardLink);
+}
+
+void TResultCommands::ShareCommand() {
+  RunLinkCommand(TResolveAction::raShareData);
 }
 
 void TResultCommands::MoveCommand() {
@@ -687,6 +763,10 @@ QString TResultCommands::UndoDescription(const TActionInfo& entry) {
       return Counted(JournalActionText("move"), n);
     case A::raReplaceWithLink:
       return Counted(JournalActionText("link"), n);
+    case A::raReplaceWithHardLink:
+      return Counted(JournalActionText("hardlink"), n);
+    case A::raShareData:
+      return Counted(JournalActionText("share"), n);
     case A::raRename:
       return Counted(JournalActionText("rename"), n);
     case A::raRemoveByFileType:
@@ -759,7 +839,10 @@ void TResultCommands::UndoFromJournal() {
                 QString::fromStdString(r.text) + "\n";
     }
   }
-  ShowOutcome(TActionOutcome{TResolveAction::raMoveToTrash, true, restored, not_restored, 0});
+  // A share's undo restores nothing on disk: the outcome says so, not "restored".
+  const TResolveAction undone =
+      last->kind == "share" ? TResolveAction::raShareData : TResolveAction::raMoveToTrash;
+  ShowOutcome(TActionOutcome{undone, true, restored, not_restored, 0});
   if (not_restored > 0) {
     Ask(TMsgDlgType::mtWarning,
         FillCounts(Tx("%d of %d files were not restored"),

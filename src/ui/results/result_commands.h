@@ -49,6 +49,8 @@ class TResultCommands : public QObject {
   void BulkSelect(int rule);
   void DeleteCommand();
   void LinkCommand();
+  void HardLinkCommand();
+  void ShareCommand();
   void MoveCommand();
   void RenameCommand();
   // The assistant: its keep-rule applied in step 3, then its action with the
@@ -69,7 +71,7 @@ class TResultCommands : public QObject {
   static QString UndoDescription(const TActionInfo& entry);
 
   // The kinds of failure report: each has its header and its reasons.
-  enum class TReport { rpDelete, rpLink, rpMove, rpRename, rpUndo };
+  enum class TReport { rpDelete, rpLink, rpHardLink, rpShare, rpMove, rpRename, rpUndo };
   // The report's text: the failed files (at most ten, then how many more) with
   // their reasons, and the list of common reasons (translated).
   static QString FailureReportText(TReport kind, const std::vector<TActionFailure>& failures);
@@ -103,7 +105,12 @@ class TResultCommands : public QObject {
   void RunDelete(bool permanently);
   void RunMove(const IFolderPtr& folder, bool keep_structure);
   void RunRename(const std::string& text, bool as_original, bool suffix);
-  bool ConfirmLink();
+  // The three link commands (symbolic link, hard link, shared data): nothing
+  // checked, the group safety check, the confirmation, the run with its report.
+  void RunLinkCommand(TResolveAction action);
+  // The safety warning, then the confirmation (with what the action frees, where
+  // the engine can tell); true to go on.
+  bool ConfirmLink(TResolveAction action);
 
   TnrvMainForm* form_;
   TSelectMenu* pmSelectDuplicates;

@@ -67,6 +67,8 @@ TProcessMenu::TProcessMenu(QWidget* parent) : QMenu(parent) {
   setObjectName("pmProcessDuplicates");
   miProcessMoveToFolder = AddItem(this, "miProcessMoveToFolder", "Move to folder ...");
   miProcessLink = AddItem(this, "miProcessLink", "Replace with symbolic link");
+  miProcessHardLink = AddItem(this, "miProcessHardLink", "Replace with hard link");
+  miProcessShareData = AddItem(this, "miProcessShareData", "Share data with the kept copy");
   miProcessRename = AddItem(this, "miProcessRename", "Rename ...");
   miProcessDelete = AddItem(this, "miProcessDelete", "Delete ...");
   addSeparator();

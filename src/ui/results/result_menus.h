@@ -44,6 +44,8 @@ class TProcessMenu : public QMenu {
 
   QAction* miProcessMoveToFolder;
   QAction* miProcessLink;
+  QAction* miProcessHardLink;
+  QAction* miProcessShareData;
   QAction* miProcessRename;
   QAction* miProcessDelete;
   QMenu* miProcessExport;

@@ -252,6 +252,17 @@ void TResultsGrid::MeasureContents() {
   ensurePolished();
   const QFontMetrics metrics(font());
   const int step = std::max(1, rows / kMeasuredRows);
+  // The room the link mark of a member that shares its data takes from the
+  // name: what a cell with a picture leaves for its text less than one without.
+  QStyleOptionViewItem probe;
+  initViewItemOption(&probe);
+  probe.rect = QRect(0, 0, 1000, verticalHeader()->defaultSectionSize());
+  probe.features |= QStyleOptionViewItem::HasDisplay;
+  probe.text = QStringLiteral("x");
+  const auto* delegate = static_cast<const TResultsDelegate*>(itemDelegate());
+  const int plain_room = delegate->TextRoom(probe);
+  probe.features |= QStyleOptionViewItem::HasDecoration;
+  const int mark_room = std::max(0, plain_room - delegate->TextRoom(probe));
   auto measure = [&](int row) {
     const IFileInfoPtr item = model_->Item(row);
     if (!item) return;
@@ -259,7 +270,8 @@ void TResultsGrid::MeasureContents() {
       if (isColumnHidden(c)) continue;
       int& widest = content_widths_[static_cast<size_t>(c)];
       const QString text = TResultsModel::CellText(*item, c);
-      widest = std::max(widest, metrics.horizontalAdvance(text));
+      const bool marked = c == colFileName && item->GetDataLink() != TDataLink::dlNone;
+      widest = std::max(widest, metrics.horizontalAdvance(text) + (marked ? mark_room : 0));
       // The path's last folder, as the path cut at its start shows it.
       if (c == colPath) {
         path_tail_width_ = std::max(

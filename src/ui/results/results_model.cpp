@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QIcon>
 #include <QLocale>
 #include <variant>
 
@@ -39,6 +40,13 @@ QString ValueText(const TAttributeValue& value) {
         }
       },
       value);
+}
+
+// The mark of a member that already holds its data together with another one,
+// made once: the grid asks for it on every paint of such a row.
+const QIcon& DataLinkIcon() {
+  static const QIcon icon(QStringLiteral(":/images/data_link.svg"));
+  return icon;
 }
 
 bool IsMaster(const IFileInfo& item) {
@@ -83,22 +91,54 @@ QString TResultsModel::CellText(const IFileInfo& item, int column) {
   }
 }
 
+QString TResultsModel::DataLinkText(const IFileInfo& item) {
+  switch (item.GetDataLink()) {
+    case TDataLink::dlHardLink:
+      return Tx(
+          "Another name of the same file as a copy above: removing or linking it frees no "
+          "space");
+    case TDataLink::dlSharedData:
+      return Tx("Shares all its data with a copy above: removing or linking it frees no space");
+    case TDataLink::dlNone:
+      break;
+  }
+  return {};
+}
+
 QVariant TResultsModel::data(const QModelIndex& index, int role) const {
   const IFileInfoPtr item = Item(index.row());
   if (!item) return {};
   const int column = index.column();
+  // Only the name and the size cells speak of a data link.
+  const bool link_cell =
+      (column == colFileName || column == colSize) && item->GetDataLink() != TDataLink::dlNone;
   switch (role) {
     case Qt::DisplayRole:
       return column == colCheck ? QVariant() : QVariant(CellText(*item, column));
-    case Qt::ToolTipRole:
+    case Qt::DecorationRole:
+      if (link_cell && column == colFileName) return DataLinkIcon();
+      return {};
+    case Qt::AccessibleTextRole:
+      // A screen reader hears what the mark and the grey size show.
+      if (link_cell) return CellText(*item, column) + " (" + DataLinkText(*item) + ")";
+      return {};
+    case Qt::AccessibleDescriptionRole:
+      if (link_cell) return DataLinkText(*item);
+      return {};
+    case Qt::ToolTipRole: {
       if (column == colCheck) return {};
+      QString tip;
       // A name or a path cut to its column is shown whole, the two together.
       if (IsSharedColumn(column)) {
         // Mails go by their subject.
         const int name = ScanEngine().CurrentScanMode() == 4 ? colSubject : colFileName;
-        return CellText(*item, name) + "\n" + CellText(*item, colPath);
+        tip = CellText(*item, name) + "\n" + CellText(*item, colPath);
+      } else {
+        tip = CellText(*item, column);
       }
-      return CellText(*item, column);
+      if (link_cell) tip += "\n" + DataLinkText(*item);
+      return tip;
+    }
     case Qt::CheckStateRole:
       if (column != colCheck) return {};
       return item->IsChecked() ? Qt::Checked : Qt::Unchecked;
@@ -109,6 +149,7 @@ QVariant TResultsModel::data(const QModelIndex& index, int role) const {
                                                           : kNormalBackground);
     case Qt::ForegroundRole:
       if (item->IsResolved()) return QColor::fromRgba(kResolvedText);
+      if (link_cell && column == colSize) return QColor::fromRgba(kLinkedSizeText);
       if (IsMaster(*item)) return QColor::fromRgba(kMasterText);
       return {};
     case Qt::FontRole:

@@ -21,6 +21,9 @@ class TResultsModel : public QAbstractTableModel {
   static constexpr QRgb kAlternateBackground = 0xFFEEF4FB;
   static constexpr QRgb kResolvedText = 0xFFFF0000;
   static constexpr QRgb kMasterText = 0xFF008000;
+  // The size of a member that already holds its data together with another
+  // one (it frees nothing): greyed, still 4.5:1 on every row background.
+  static constexpr QRgb kLinkedSizeText = 0xFF666666;
 
   explicit TResultsModel(QObject* parent = nullptr);
 
@@ -45,6 +48,9 @@ class TResultsModel : public QAbstractTableModel {
   // The text of a header, as shown: translated, with the sort mark.
   static QString HeaderText(int column);
   static QString CellText(const IFileInfo& item, int column);
+  // Why a member that holds its data together with another one frees no space
+  // (translated); empty for any other.
+  static QString DataLinkText(const IFileInfo& item);
 
  signals:
   // The user ticked or cleared a row's check box.
