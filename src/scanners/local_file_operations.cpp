@@ -81,7 +81,7 @@ TStepResult TScannerLocal::RunStep(TLocalFile& local, TJournalOp op, const std::
     last_failure_.clear();
   } else {
     last_failure_ = result.reason;
-    FollowOwnChangeTime(local);
+    FollowLinkedName(local);
   }
   return result;
 }
@@ -286,7 +286,9 @@ bool TScannerLocal::UndoItemStep(TLocalFile& local) {
     // The file that came back is the scan's file under its name again (only
     // the renames moved its change time), so the action can be repeated; and
     // a hard link's undo took one name from the kept copy's file again.
-    FollowOwnChangeTime(local);
+    // (Every name of its file follows: undoing another name of it moves the
+    // change time of them all.)
+    FollowLinkedName(local);
     if (step->op == TJournalOp::joHardLink && local.GetGroup()) {
       for (const auto& f : local.GetGroup()->Files()) {
         const TLocalFile* other = AsLocalFile(f);

@@ -174,6 +174,28 @@ TEST_F(DataLinkTest, AMemberAlreadyLinkedIsDoneWithoutAChangeAndNothingToUndo) {
   EXPECT_TRUE(SameInode(kept, copy));
 }
 
+// Two names of one file both replaced, undone, and replaced again: each undo
+// moves the change time of every name of the file, which the others follow.
+TEST_F(DataLinkTest, BothNamesOfAFileCanBeLinkedAgainAfterTheirUndo) {
+  const std::string content = RandomBytes(50000, 8);
+  const std::string kept = Put(dir, "one/a.bin", content);
+  const std::string b = Put(dir, "two/b.bin", content);
+  const std::string c = dir / "two/c.bin";
+  ASSERT_EQ(link(b.c_str(), c.c_str()), 0);
+  Scan();
+  for (int round = 0; round < 2; ++round) {
+    Check({b, c});
+    engine.HardLinkSelected(nullptr, {});
+    ASSERT_TRUE(engine.GetLastActionFailures().empty()) << round << ": " << FailureReason();
+    EXPECT_TRUE(SameInode(kept, b));
+    EXPECT_TRUE(SameInode(kept, c));
+    engine.UndoLastAction(nullptr, {});
+    ASSERT_TRUE(engine.GetLastActionFailures().empty()) << round << ": " << FailureReason();
+    EXPECT_TRUE(SameInode(b, c));
+    EXPECT_FALSE(SameInode(kept, b));
+  }
+}
+
 // The name mode groups by name alone; a hard link would make the name show
 // another content, so the contents are compared whatever the setting says.
 TEST_F(DataLinkTest, TheNameModeLinksOnlyFilesOfEqualContentWhateverTheSetting) {
