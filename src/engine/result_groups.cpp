@@ -16,6 +16,7 @@
 #include "engine/scan_engine.h"
 #include "platform/path_forms.h"
 #include "services/app_log.h"
+#include "services/sort_ranks.h"
 #include "services/text.h"
 
 namespace nrv {
@@ -178,24 +179,28 @@ void TScanEngine::UpdateSort() {
     // not in the minute pairwise text comparisons would take).
     const std::vector<IFileInfoPtr>& files = FFilteredFiles;
     const size_t n = files.size();
-    const std::vector<std::string> keys = scanner->AttributeSortKeys(files, attr);
-    const bool keyed = keys.size() == n;
+    const std::vector<uint32_t> ranks = scanner->AttributeSortRanks(files, attr);
+    const bool ranked = ranks.size() == n;
     // Texts tie often (every file of a folder has its path), so the names that
-    // break the ties are folded once too; numbers tie rarely and fold pairwise.
-    std::vector<std::string> names;  // folded: the same order as CompareNoCase
-    if (keyed && attr != TSupportedAttribute::atName) {
-      names.reserve(n);
-      for (const auto& file : files) names.push_back(text::FoldCase(file->GetName()));
+    // break the ties are ranked once too (folded: the same order as
+    // CompareNoCase); numbers tie rarely and fold pairwise.
+    std::vector<uint32_t> names;
+    if (ranked && attr != TSupportedAttribute::atName) {
+      std::vector<std::string> folded;
+      folded.reserve(n);
+      for (const auto& file : files) folded.push_back(text::FoldCase(file->GetName()));
+      std::vector<uint32_t> of_item(n);
+      std::iota(of_item.begin(), of_item.end(), 0u);
+      names = RanksByBytes(std::move(folded), std::move(of_item));
     }
     auto compare = [&](uint32_t l, uint32_t r) {
       const IFileInfoPtr& left = files[l];
       const IFileInfoPtr& right = files[r];
-      int c =
-          keyed ? Sign(keys[l].compare(keys[r]), 0) : scanner->CompareAttributes(left, right, attr);
+      int c = ranked ? Sign(ranks[l], ranks[r]) : scanner->CompareAttributes(left, right, attr);
       if (c == 0 && attr != TSupportedAttribute::atName) {
         // Equal values put the larger name first.
         c = names.empty() ? text::CompareNoCase(right->GetName(), left->GetName())
-                          : Sign(names[r].compare(names[l]), 0);
+                          : Sign(names[r], names[l]);
       }
       if (c == 0 && attr != TSupportedAttribute::atModified) {
         c = Sign(left->GetModified().ns, right->GetModified().ns);

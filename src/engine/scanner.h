@@ -92,11 +92,12 @@ class IScanner {
   virtual void ShowFileLocation(const IFileInfoPtr& file) = 0;
   virtual void ShowTrashFolder(const IFileInfoPtr& file) = 0;
   virtual void ClearPreview(IPreviewTarget* target) = 0;
-  // Keys, one per item, whose byte order is CompareAttributes' order for
-  // `attribute`, so that a long list sorts without comparing items pairwise;
-  // empty when the scanner has none for the attribute.
-  virtual std::vector<std::string> AttributeSortKeys(const std::vector<IFileInfoPtr>& items,
-                                                     TSupportedAttribute attribute) {
+  // Ranks, one per item, in CompareAttributes' order for `attribute` (equal
+  // values share a rank), so that a long list sorts by numbers without
+  // comparing items pairwise or holding a text per item; empty when the
+  // scanner has none for the attribute.
+  virtual std::vector<uint32_t> AttributeSortRanks(const std::vector<IFileInfoPtr>& items,
+                                                   TSupportedAttribute attribute) {
     (void)items;
     (void)attribute;
     return {};

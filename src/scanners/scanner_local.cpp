@@ -1,4 +1,5 @@
 #include "scanners/scanner_local.h"
+#include "services/sort_ranks.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -330,21 +331,26 @@ int TScannerLocal::CompareAttributes(const IFileInfoPtr& left, const IFileInfoPt
                              text::FoldCase(AttributeText(right->GetAttributeValue(attribute))));
 }
 
-std::vector<std::string> TScannerLocal::AttributeSortKeys(const std::vector<IFileInfoPtr>& items,
-                                                          TSupportedAttribute attribute) {
+std::vector<uint32_t> TScannerLocal::AttributeSortRanks(const std::vector<IFileInfoPtr>& items,
+                                                        TSupportedAttribute attribute) {
   // Numbers and times compare cheaply as they are.
   using A = TSupportedAttribute;
   if (attribute == A::atGroup || attribute == A::atSize || attribute == A::atModified) return {};
-  // Paths repeat for every file of a folder: each distinct text gets its key once.
-  std::unordered_map<std::string, size_t> seen;
+  // Paths repeat for every file of a folder: each distinct text gets its
+  // collation key once, and the items only its index.
   std::vector<std::string> keys;
-  keys.reserve(items.size());
-  for (const auto& item : items) {
-    std::string value = AttributeText(item->GetAttributeValue(attribute));
-    auto [at, added] = seen.try_emplace(std::move(value), keys.size());
-    keys.push_back(added ? text::LocaleSortKey(text::FoldCase(at->first)) : keys[at->second]);
+  std::vector<uint32_t> of_item;
+  of_item.reserve(items.size());
+  {
+    std::unordered_map<std::string, uint32_t> seen;
+    for (const auto& item : items) {
+      std::string value = AttributeText(item->GetAttributeValue(attribute));
+      auto [at, added] = seen.try_emplace(std::move(value), static_cast<uint32_t>(keys.size()));
+      if (added) keys.push_back(text::LocaleSortKey(text::FoldCase(at->first)));
+      of_item.push_back(at->second);
+    }
   }
-  return keys;
+  return RanksByBytes(std::move(keys), std::move(of_item));
 }
 
 TScannerFeatures TScannerLocal::SupportedFeatures() {

@@ -82,8 +82,8 @@ class TScannerLocal : public IScanner {
   // The folders passed in, followed by those the user picks.
   void SelectFolders(std::vector<IFolderPtr>& folders) override;
   void ScanFolder(const IFolderPtr& folder) override;
-  std::vector<std::string> AttributeSortKeys(const std::vector<IFileInfoPtr>& items,
-                                             TSupportedAttribute attribute) override;
+  std::vector<uint32_t> AttributeSortRanks(const std::vector<IFileInfoPtr>& items,
+                                           TSupportedAttribute attribute) override;
   void ShowPreview(const IFileInfoPtr& file, IPreviewTarget* target) override;
   void ClearPreview(IPreviewTarget* target) override;
   // The shell operations on a local item, through the desktop's services.
