@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <numeric>
 #include <stdexcept>
 #include <system_error>
 
@@ -38,6 +40,16 @@ constexpr const char* kFindSql =
 constexpr const char* kSaveSql =
     "insert or replace into checked_digests(Path, Size, Modified, Changed, Inode, Hash, RowCheck) "
     "values (:Path, :Size, :Modified, :Changed, :Inode, :Hash, :RowCheck)";
+
+// The indices of `items` in the byte order of their paths.
+template <typename T, typename PathOf>
+std::vector<size_t> PathOrder(const std::vector<T>& items, PathOf path_of) {
+  std::vector<size_t> order(items.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return path_of(items[a]) < path_of(items[b]); });
+  return order;
+}
 
 // The check value of a row: CRC-32 of every field, the numbers as 8 bytes each.
 int64_t RowCheckOf(const TCacheKey& key, const std::string& hash) {
@@ -202,17 +214,21 @@ void TAppDataModule::SaveFileHash(const TCacheKey& key, const std::string& hash)
 std::vector<std::string> TAppDataModule::FindFileHashes(const std::vector<TCacheKey>& keys) {
   std::vector<std::string> hashes(keys.size());
   std::lock_guard lock(mutex_);
+  std::vector<size_t> order;
   size_t i = 0;
   try {
     if (keys.empty() || !EnsureOpenLocked()) return hashes;
-    // One read transaction: one snapshot and one lock for the whole batch.
+    // One read transaction: one snapshot and one lock for the whole batch;
+    // asked in the order of the paths, so that neighbours share the index's pages.
+    order = PathOrder(
+        keys, [](const TCacheKey& k) -> auto& { return k.path; });
     ExecLocked("begin");
-    for (; i < keys.size(); ++i) hashes[i] = LookupLocked(keys[i]);
+    for (; i < keys.size(); ++i) hashes[order[i]] = LookupLocked(keys[order[i]]);
     ExecLocked("commit");
   } catch (...) {
     if (db_ && !sqlite3_get_autocommit(db_))
       sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
-    LogFailure(kFindFailed + (i < keys.size() ? keys[i].path : std::string()));
+    LogFailure(kFindFailed + (i < order.size() ? keys[order[i]].path : std::string()));
   }
   return hashes;
 }
@@ -225,7 +241,9 @@ void TAppDataModule::SaveFileHashes(const std::vector<TCacheEntry>& entries) {
     // Taking the write lock up front lets the busy timeout wait for another
     // writer, instead of failing when a read transaction cannot be upgraded.
     ExecLocked("begin immediate");
-    for (const TCacheEntry& entry : entries) {
+    for (size_t i : PathOrder(
+             entries, [](const TCacheEntry& e) -> auto& { return e.key.path; })) {
+      const TCacheEntry& entry = entries[i];
       current = &entry;
       if (!IsSha256Hex(entry.hash)) {
         // One bad entry must not cost the whole batch.

@@ -126,7 +126,7 @@ std::string Sha256Hex(const void* data, size_t n) {
   return sha.FinalHex();
 }
 
-THashResult Sha256OfFirstBlock(const std::string& path, size_t block) {
+THashResult Sha256OfFirstBlock(const std::string& path, size_t block, bool whole_check) {
   THashResult result;
   TFileReader reader;
   if (!OpenFor(reader, path, result)) return result;
@@ -144,6 +144,9 @@ THashResult Sha256OfFirstBlock(const std::string& path, size_t block) {
   }
   result.bytes_read = n;
   result.from_disk = reader.ReadFromDisk();
+  if (whole_check && result.size <= static_cast<int64_t>(block)) {
+    result.changed = n != result.size || ChangedWhileRead(reader, result);
+  }
   TSha256 sha;
   sha.Update(buffer, static_cast<size_t>(n));
   Finish(sha, result);

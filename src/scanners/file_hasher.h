@@ -76,7 +76,10 @@ class TSha256 {
 std::string Sha256Hex(const void* data, size_t n);
 
 // SHA-256 of the first `block` bytes of the file (fewer when the file is shorter).
-THashResult Sha256OfFirstBlock(const std::string& path, size_t block = kFirstBlockSize);
+// With `whole_check`, a file that fits in the block is checked as a whole-file
+// read is (`changed`), so that its digest may be cached.
+THashResult Sha256OfFirstBlock(const std::string& path, size_t block = kFirstBlockSize,
+                               bool whole_check = false);
 
 // SHA-256 of the whole file. stop_requested is asked before every block; when it
 // answers true, reading ends and the result is stopped without a digest.

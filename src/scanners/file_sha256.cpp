@@ -82,13 +82,14 @@ template int TFileSHA256::Compare(const TShortDigest&, const TFileSHA256&, const
 template int TFileSHA256::Compare(const TDigest&, const TFileSHA256&, const TDigest&,
                                   const TFileSHA256&);
 
-bool TFileSHA256::EnsureShortHash(const TScanEngine& engine) {
+bool TFileSHA256::EnsureShortHash(const TScanEngine& engine, bool* cacheable) {
+  if (cacheable) *cacheable = false;
   if (short_.state != TShortDigest::kNone) return false;
   // Of a file no longer than the first block, this is the whole file's digest.
   TDigest digest;
   bool from_disk = false;
   if (GetSize() > 0) {
-    THashResult r = Sha256OfFirstBlock(GetFullName());
+    THashResult r = Sha256OfFirstBlock(GetFullName(), kFirstBlockSize, cacheable != nullptr);
     from_disk = r.from_disk;
     if (!r.ok) {
       LogHashError(*this, r.error);
@@ -98,12 +99,16 @@ bool TFileSHA256::EnsureShortHash(const TScanEngine& engine) {
       SetOwnPath(digest);
     } else {
       digest.Set(r.digest);
+      if (cacheable && GetSize() <= static_cast<int64_t>(kFirstBlockSize)) {
+        *cacheable = SettledBeforeRead(r);
+      }
     }
   } else {
     digest.SetHex(kEmptySha256);
   }
   if (engine.StopRequested()) {
     SetOwnPath(short_);
+    if (cacheable) *cacheable = false;
     return from_disk;
   }
   short_.SetPrefixOf(digest);

@@ -52,8 +52,10 @@ class TFileSHA256 : public TLocalFile {
     return short_.state != TDigest::kNone && full_.state != TDigest::kNone;
   }
   // Compute the digests when not yet known. EnsureShortHash tells whether its
-  // block had to come from the disk (not from memory).
-  bool EnsureShortHash(const TScanEngine& engine);
+  // block had to come from the disk (not from memory); with `cacheable`, a file
+  // that fits in the block is read as ComputeFullHash reads it, and *cacheable
+  // tells whether its digest, the whole file's, belongs in the cache.
+  bool EnsureShortHash(const TScanEngine& engine, bool* cacheable = nullptr);
   void EnsureFullHash(const TScanEngine& engine);
   // Reads the whole file for its digest, without the cache. Returns true when
   // the digest belongs in the cache: read completely from the file the scan

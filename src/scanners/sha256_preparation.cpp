@@ -14,6 +14,55 @@
 
 namespace nrv {
 
+namespace {
+
+// Cache requests go in batches: a key holds the file's whole path, and a
+// million of them at once would cost more memory than the scan's items.
+constexpr size_t kCacheBatch = 8192;
+
+void TakeSmallFilesFromCache(const std::vector<TLocalFile*>& files, IPrepareProgress& progress) {
+  std::vector<TFileSHA256*> asked;
+  std::vector<TCacheKey> keys;
+  auto ask = [&] {
+    const auto hashes = AppData().FindFileHashes(keys);
+    for (size_t k = 0; k < asked.size() && k < hashes.size(); ++k) {
+      if (hashes[k].empty()) continue;
+      asked[k]->TakeCachedFullHash(hashes[k]);
+      if (asked[k]->HasShortHash()) progress.AddProcessed(asked[k]->GetSize(), asked[k]->GetName());
+    }
+    asked.clear();
+    keys.clear();
+  };
+  for (auto* file : files) {
+    if (progress.StopRequested()) return;
+    auto* f = static_cast<TFileSHA256*>(file);
+    if (f->GetSize() <= 0 || f->GetSize() > static_cast<int64_t>(kFirstBlockSize) ||
+        f->HasShortHash())
+      continue;
+    asked.push_back(f);
+    keys.push_back(f->CacheKey());
+    if (keys.size() == kCacheBatch) ask();
+  }
+  if (!keys.empty()) ask();
+}
+
+// Keeps the whole-file digests of those `files` whose `store` flag is set.
+void SaveToCache(const std::vector<TLocalFile*>& files, const std::vector<char>& store) {
+  std::vector<TCacheEntry> entries;
+  for (size_t i = 0; i < files.size() && i < store.size(); ++i) {
+    if (!store[i]) continue;
+    auto* f = static_cast<TFileSHA256*>(files[i]);
+    entries.push_back({f->CacheKey(), f->FullDigest().Hex()});
+    if (entries.size() == kCacheBatch) {
+      AppData().SaveFileHashes(entries);
+      entries.clear();
+    }
+  }
+  if (!entries.empty()) AppData().SaveFileHashes(entries);
+}
+
+}  // namespace
+
 void TScannerSHA256::PrepareComparison(const std::vector<IFileInfoPtr>& files,
                                        IPrepareProgress& progress) {
   PrepareDigests(engine_, files, progress);
@@ -31,6 +80,11 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   first.reserve(candidates);
   for (const auto& g : groups) first.insert(first.end(), g.begin(), g.end());
   SortForReading(first);
+  const bool use_cache = cfg.CacheFileInfo;
+  // A file that fits in the first block is hashed whole by that read, so its
+  // digest is looked up in the cache before and kept there after: on a tree
+  // of small files these are nearly all the reads.
+  if (use_cache) TakeSmallFilesFromCache(first, progress);
   // Every first block is read; a whole file only where its first block agrees
   // with another's, which is known once all first blocks are read.
   TWorkPlan first_plan;
@@ -45,20 +99,25 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   }
   progress.BeginStage(first_plan);
   std::atomic<bool> any_from_disk{false};
+  std::vector<char> small_cacheable(use_cache ? first.size() : 0, 0);
   ParallelRead(first.size(), ReaderThreadsForItems(first), [&](size_t i) {
     if (progress.StopRequested()) return;
     auto* f = static_cast<TFileSHA256*>(first[i]);
     if (f->HasShortHash()) return;
-    if (f->EnsureShortHash(engine)) any_from_disk.store(true, std::memory_order_relaxed);
+    bool cacheable = false;
+    if (f->EnsureShortHash(engine, use_cache ? &cacheable : nullptr))
+      any_from_disk.store(true, std::memory_order_relaxed);
+    if (cacheable) small_cacheable[i] = 1;
     progress.AddWork({1, first_block(f)});
     progress.AddProcessed(f->GetAnalyzed(), f->GetName());
   });
+  if (use_cache && !progress.StopRequested()) SaveToCache(first, small_cacheable);
+  std::vector<char>().swap(small_cacheable);
   std::vector<TLocalFile*>().swap(first);
   if (progress.StopRequested()) return;
 
   // Whole files only where the first blocks agree with another file's.
   std::vector<TFileSHA256*> whole;
-  const bool use_cache = cfg.CacheFileInfo;
   for (const auto& g : groups) {
     // Which first-block digests occur more than once in the set (a stand-in path
     // is unique by nature).
@@ -115,15 +174,7 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
     progress.AddWork({1, f->GetSize()});
     progress.AddProcessed(f->GetAnalyzed(), f->GetName());
   });
-  if (use_cache) {
-    std::vector<TCacheEntry> entries;
-    for (size_t i = 0; i < order.size(); ++i) {
-      if (!store[i]) continue;
-      auto* f = static_cast<TFileSHA256*>(order[i]);
-      entries.push_back({f->CacheKey(), f->FullDigest().Hex()});
-    }
-    if (!entries.empty()) AppData().SaveFileHashes(entries);
-  }
+  if (use_cache) SaveToCache(order, store);
   // A digest that stands in as the file's own path after a read error (logged
   // by the hashing) makes the file count as skipped.
   if (progress.StopRequested()) return;

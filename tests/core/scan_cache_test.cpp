@@ -44,7 +44,7 @@ void ChangeContentKeepTime(const std::string& path, const std::string& content) 
   SetModified(path, st.st_mtim);
 }
 
-class ScanCache : public ::testing::Test {
+class ScanCache : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     RegisterScanModes(engine);
@@ -57,6 +57,10 @@ class ScanCache : public ::testing::Test {
     RunScan(engine, 0, c);
     return GroupNames(engine);
   }
+  // Every case runs twice: with files longer than the first block, whose whole
+  // digest comes from a second read, and with files that fit in it, whose first
+  // read is the whole file's.
+  std::string Content(const std::string& tail) const { return GetParam() ? tail : kHead + tail; }
   TTempDir files, cache_dir;
   TScanEngine engine;
 };
@@ -65,9 +69,9 @@ class ScanCache : public ::testing::Test {
 // into the cache for each: grouped, so the scan took the digests from the cache
 // and read neither file to its end. Once a file is touched its row no longer
 // answers and it is read.
-TEST_F(ScanCache, ACachedDigestStandsInForReadingTheUnchangedFile) {
-  auto a = files.WriteFile("a", kHead + "one tail");
-  auto b = files.WriteFile("b", kHead + "two tail");
+TEST_P(ScanCache, ACachedDigestStandsInForReadingTheUnchangedFile) {
+  auto a = files.WriteFile("a", Content("one tail"));
+  auto b = files.WriteFile("b", Content("two tail"));
   const std::string planted(64, 'c');
   AppData().SaveFileHashes({{KeyOf(a), planted}, {KeyOf(b), planted}});
   EXPECT_EQ(Scan(files.Path()), (G{{a, b}}));
@@ -82,9 +86,9 @@ TEST_F(ScanCache, ACachedDigestStandsInForReadingTheUnchangedFile) {
 // tell) may make two different files one group; no action takes either away on
 // that word alone, even with content verification switched off: the two are
 // compared afresh first.
-TEST_F(ScanCache, NoFileIsRemovedOnTheWordOfTheCache) {
-  auto a = files.WriteFile("a", kHead + "one tail");
-  auto b = files.WriteFile("b", kHead + "two tail");
+TEST_P(ScanCache, NoFileIsRemovedOnTheWordOfTheCache) {
+  auto a = files.WriteFile("a", Content("one tail"));
+  auto b = files.WriteFile("b", Content("two tail"));
   const std::string planted(64, 'c');
   AppData().SaveFileHashes({{KeyOf(a), planted}, {KeyOf(b), planted}});
   auto c = ConfigFor({files.Path()});
@@ -100,26 +104,26 @@ TEST_F(ScanCache, NoFileIsRemovedOnTheWordOfTheCache) {
     EXPECT_NE(engine.GetLastActionFailures()[0].reason.find("differ"), std::string::npos)
         << engine.GetLastActionFailures()[0].reason;
     std::ifstream in(b);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kHead + "two tail");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), Content("two tail"));
   }
 }
 
 // The real sequence: a scan fills the cache, a file then changes in a way that
 // leaves its path, size and modification time as they were, and the next scan
 // must not group it with its former twin.
-TEST_F(ScanCache, ADigestNeverOutlivesTheFileStateItWasTakenFrom) {
+TEST_P(ScanCache, ADigestNeverOutlivesTheFileStateItWasTakenFrom) {
   TTempDir elsewhere;  // same file system, not scanned
   struct Case {
     const char* what;
     std::function<void(const std::string& b)> change;
   } cases[] = {
       {"rewritten with its modification time put back",
-       [](const std::string& b) { ChangeContentKeepTime(b, kHead + "diff tailX"); }},
+       [this](const std::string& b) { ChangeContentKeepTime(b, Content("diff tailX")); }},
       {"another file of the same size and time renamed over it",
-       [&elsewhere](const std::string& b) {
+       [this, &elsewhere](const std::string& b) {
          struct stat st {};
          ASSERT_EQ(stat(b.c_str(), &st), 0);
-         auto y = elsewhere.WriteFile("y", kHead + "diff tailX");
+         auto y = elsewhere.WriteFile("y", Content("diff tailX"));
          SetModified(y, st.st_mtim);
          ASSERT_EQ(std::rename(y.c_str(), b.c_str()), 0);
        }},
@@ -129,8 +133,8 @@ TEST_F(ScanCache, ADigestNeverOutlivesTheFileStateItWasTakenFrom) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string n = std::to_string(i);
     files.MakeDir(n);
-    pairs.emplace_back(files.WriteFile(n + "/a", kHead + "same tail" + n),
-                       files.WriteFile(n + "/b", kHead + "same tail" + n));
+    pairs.emplace_back(files.WriteFile(n + "/a", Content("same tail" + n)),
+                       files.WriteFile(n + "/b", Content("same tail" + n)));
   }
   // A digest is only cached for files last changed over two seconds before they
   // are read; wait that long so that this scan does cache them.
@@ -158,18 +162,18 @@ TEST_F(ScanCache, ADigestNeverOutlivesTheFileStateItWasTakenFrom) {
 // A file whose times are recent (here: in the future) could be written again
 // within the same tick of a coarse clock without any of its times changing; its
 // digest is used by the scan but not kept.
-TEST_F(ScanCache, AFileChangedTooRecentlyIsNotCached) {
-  auto a = files.WriteFile("a", kHead + "same tail");
-  auto b = files.WriteFile("b", kHead + "same tail");
+TEST_P(ScanCache, AFileChangedTooRecentlyIsNotCached) {
+  auto a = files.WriteFile("a", Content("same tail"));
+  auto b = files.WriteFile("b", Content("same tail"));
   for (const auto& path : {a, b}) SetModified(path, {std::time(nullptr) + 3600, 0});
   EXPECT_EQ(Scan(files.Path()), (G{{a, b}}));
   EXPECT_TRUE(AppData().FindFileHash(KeyOf(a)).empty());
   EXPECT_TRUE(AppData().FindFileHash(KeyOf(b)).empty());
 }
 
-TEST_F(ScanCache, SwitchedOffTheCacheIsNotRead) {
-  auto a = files.WriteFile("a", kHead + "one tail");
-  auto b = files.WriteFile("b", kHead + "two tail");
+TEST_P(ScanCache, SwitchedOffTheCacheIsNotRead) {
+  auto a = files.WriteFile("a", Content("one tail"));
+  auto b = files.WriteFile("b", Content("two tail"));
   const std::string planted(64, 'c');
   AppData().SaveFileHashes({{KeyOf(a), planted}, {KeyOf(b), planted}});
   auto c = ConfigFor({files.Path()});
@@ -178,14 +182,18 @@ TEST_F(ScanCache, SwitchedOffTheCacheIsNotRead) {
   EXPECT_TRUE(GroupNames(engine).empty());
 }
 
-TEST_F(ScanCache, UnusableCacheScansOn) {
+TEST_P(ScanCache, UnusableCacheScansOn) {
   // A regular file where the cache's folder should be: no one can create it.
   auto blocker = cache_dir.WriteFile("not-a-folder", "x");
   EXPECT_FALSE(AppData().SetDatabase(blocker + "/cache.data"));
-  auto a = files.WriteFile("a", kHead + "x");
-  auto b = files.WriteFile("b", kHead + "x");
+  auto a = files.WriteFile("a", Content("x"));
+  auto b = files.WriteFile("b", Content("x"));
   EXPECT_EQ(Scan(files.Path()), (G{{a, b}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScanCache, ::testing::Values(false, true), [](const auto& info) {
+  return info.param ? "WithinTheFirstBlock" : "PastTheFirstBlock";
+});
 
 }  // namespace
 }  // namespace nrv::testing
