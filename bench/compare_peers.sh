@@ -366,7 +366,7 @@ if [ "$scale" -eq 1 ]; then
   done
   cache_rows="$(python3 -c 'import sqlite3, sys
 try:
-    print(sqlite3.connect(sys.argv[1]).execute("select count(*) from checked_digests").fetchone()[0])
+    print(sqlite3.connect(sys.argv[1]).execute("select count(*) from sha256_digests").fetchone()[0])
 except sqlite3.Error:
     print(0)' "$work/cache.db")"
   echo

@@ -21,25 +21,33 @@ constexpr int kBusyTimeoutMs = 5000;
 
 // Path is a blob so that names that are not valid UTF-8 are kept byte for byte;
 // Modified and Changed hold nanoseconds so that the same file time always
-// compares equal. RowCheck is a CRC-32 of the whole row, so that a row damaged
-// on the disk is noticed and not trusted. Earlier versions kept their rows in
-// the tables "files" (keyed without change time and inode) and "file_digests"
-// (without the check): those rows are never read.
+// compares equal; Hash holds the digest's 32 bytes. RowCheck is a CRC-32 of the
+// whole row, so that a row damaged on the disk is noticed and not trusted. The
+// rows lie in the path's own B-tree (without a row id), so that the path, the
+// largest field, is stored once: a cache of millions of small files costs
+// half the space and half the writes it would with a separate index. Earlier
+// versions kept their rows in "files" (keyed without change time and inode),
+// "file_digests" (without the check) and "checked_digests" (the digest as
+// text, with a row id): the first two are never read, the last is dropped
+// when the file is opened, since it may hold millions of stale rows.
 constexpr const char* kCreateTable =
-    "create table if not exists checked_digests("
+    "create table if not exists sha256_digests("
     "Path blob not null primary key, "
     "Size integer not null, "
     "Modified integer not null, "
     "Changed integer not null, "
     "Inode integer not null, "
-    "Hash text not null, "
-    "RowCheck integer not null)";
+    "Hash blob not null, "
+    "RowCheck integer not null) without rowid";
+constexpr const char* kDropReplaced = "drop table if exists checked_digests";
 constexpr const char* kFindSql =
-    "select Hash, RowCheck from checked_digests where Path = :Path and Size = :Size and "
+    "select Hash, RowCheck from sha256_digests where Path = :Path and Size = :Size and "
     "Modified = :Modified and Changed = :Changed and Inode = :Inode";
 constexpr const char* kSaveSql =
-    "insert or replace into checked_digests(Path, Size, Modified, Changed, Inode, Hash, RowCheck) "
+    "insert or replace into sha256_digests(Path, Size, Modified, Changed, Inode, Hash, RowCheck) "
     "values (:Path, :Size, :Modified, :Changed, :Inode, :Hash, :RowCheck)";
+
+constexpr size_t kDigestBytes = 32;
 
 // The indices of `items` in the byte order of their paths.
 template <typename T, typename PathOf>
@@ -51,8 +59,9 @@ std::vector<size_t> PathOrder(const std::vector<T>& items, PathOf path_of) {
   return order;
 }
 
-// The check value of a row: CRC-32 of every field, the numbers as 8 bytes each.
-int64_t RowCheckOf(const TCacheKey& key, const std::string& hash) {
+// The check value of a row: CRC-32 of every field, the numbers as 8 bytes each,
+// the digest as its 32 bytes.
+int64_t RowCheckOf(const TCacheKey& key, const std::string& digest) {
   uLong crc = crc32(0L, Z_NULL, 0);
   crc = crc32(crc, reinterpret_cast<const Bytef*>(key.path.data()),
               static_cast<uInt>(key.path.size()));
@@ -63,7 +72,7 @@ int64_t RowCheckOf(const TCacheKey& key, const std::string& hash) {
       bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(v) >> (8 * i));
     crc = crc32(crc, bytes, sizeof bytes);
   }
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(hash.data()), static_cast<uInt>(hash.size()));
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(digest.data()), static_cast<uInt>(digest.size()));
   return static_cast<int64_t>(crc);
 }
 
@@ -80,11 +89,30 @@ class ESqliteError : public std::runtime_error {
 // A digest is only ever taken from or put into the cache in its one exact form:
 // a damaged row must not pass as a checksum that makes two files "equal".
 bool IsSha256Hex(const std::string& s) {
-  if (s.size() != 64) return false;
+  if (s.size() != 2 * kDigestBytes) return false;
   for (char c : s) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   return true;
+}
+
+// The 32 bytes of a digest given as IsSha256Hex text.
+std::string DigestBytes(const std::string& hex) {
+  auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  std::string bytes(kDigestBytes, '\0');
+  for (size_t i = 0; i < kDigestBytes; ++i)
+    bytes[i] = static_cast<char>(value(hex[2 * i]) * 16 + value(hex[2 * i + 1]));
+  return bytes;
+}
+
+std::string DigestHex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 0x0f];
+  }
+  return hex;
 }
 
 std::invalid_argument NotADigest(const std::string& hash) {
@@ -288,6 +316,7 @@ bool TAppDataModule::OpenLocked(const std::string& path) {
     ExecLocked("pragma journal_mode=WAL");
     ExecLocked("pragma synchronous=NORMAL");
     ExecLocked(kCreateTable);
+    ExecLocked(kDropReplaced);
     if (sqlite3_prepare_v3(db_, kFindSql, -1, SQLITE_PREPARE_PERSISTENT, &find_stmt_, nullptr) !=
             SQLITE_OK ||
         sqlite3_prepare_v3(db_, kSaveSql, -1, SQLITE_PREPARE_PERSISTENT, &save_stmt_, nullptr) !=
@@ -319,14 +348,15 @@ std::string TAppDataModule::LookupLocked(const TCacheKey& key) {
   int rc = sqlite3_step(find_stmt_);
   if (rc == SQLITE_DONE) return {};
   if (rc != SQLITE_ROW) throw ESqliteError(db_);
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(find_stmt_, 0));
-  if (!text) return {};
-  std::string hash(text, static_cast<size_t>(sqlite3_column_bytes(find_stmt_, 0)));
-  if (!IsSha256Hex(hash) || sqlite3_column_int64(find_stmt_, 1) != RowCheckOf(key, hash)) {
+  const auto* data = static_cast<const char*>(sqlite3_column_blob(find_stmt_, 0));
+  const auto size = static_cast<size_t>(sqlite3_column_bytes(find_stmt_, 0));
+  const std::string bytes = data ? std::string(data, size) : std::string();
+  if (bytes.size() != kDigestBytes ||
+      sqlite3_column_int64(find_stmt_, 1) != RowCheckOf(key, bytes)) {
     AppLog().WriteLog("Damaged checksum cache entry ignored: " + key.path, 1);
     return {};
   }
-  return hash;
+  return DigestHex(bytes);
 }
 
 void TAppDataModule::StoreLocked(const TCacheEntry& entry) {
@@ -335,9 +365,10 @@ void TAppDataModule::StoreLocked(const TCacheEntry& entry) {
   BindKey(db_, save_stmt_, entry.key);
   int hash = sqlite3_bind_parameter_index(save_stmt_, ":Hash");
   const int check = sqlite3_bind_parameter_index(save_stmt_, ":RowCheck");
-  if (sqlite3_bind_text(save_stmt_, hash, entry.hash.data(), static_cast<int>(entry.hash.size()),
+  const std::string bytes = DigestBytes(entry.hash);
+  if (sqlite3_bind_blob(save_stmt_, hash, bytes.data(), static_cast<int>(bytes.size()),
                         SQLITE_STATIC) != SQLITE_OK ||
-      sqlite3_bind_int64(save_stmt_, check, RowCheckOf(entry.key, entry.hash)) != SQLITE_OK) {
+      sqlite3_bind_int64(save_stmt_, check, RowCheckOf(entry.key, bytes)) != SQLITE_OK) {
     throw ESqliteError(db_);
   }
   if (sqlite3_step(save_stmt_) != SQLITE_DONE) throw ESqliteError(db_);

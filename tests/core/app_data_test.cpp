@@ -59,7 +59,7 @@ class AppDataTest : public ::testing::Test {
     std::vector<std::string> paths;
     EXPECT_EQ(sqlite3_open_v2(db_path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, "select Path from checked_digests", -1, &stmt, nullptr),
+    EXPECT_EQ(sqlite3_prepare_v2(db, "select Path from sha256_digests", -1, &stmt, nullptr),
               SQLITE_OK);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       paths.emplace_back(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
@@ -113,7 +113,8 @@ TEST_F(AppDataTest, StoredHashIsFoundAgainOnlyForTheSameFileState) {
 
 // A cache written by an earlier version keyed its rows by path, size and
 // modification time only; such a row may belong to content written since, with
-// the time put back, and is never an answer.
+// the time put back, and is never an answer. The layout before the present one
+// (the digest as text, with a row id) is dropped, space and all.
 TEST_F(AppDataTest, RowsOfTheEarlierLayoutAreNeverAnswers) {
   std::filesystem::create_directories(std::filesystem::path(db_path_).parent_path());
   sqlite3* db = nullptr;
@@ -122,11 +123,23 @@ TEST_F(AppDataTest, RowsOfTheEarlierLayoutAreNeverAnswers) {
       "create table files(Path blob not null primary key, Size integer not null, "
       "Modified integer not null, Hash text not null);"
       "insert into files values (x'2f61', 1, 1000000000, '" +
-      kHashA + "')";
+      kHashA +
+      "');"
+      "create table checked_digests(Path blob not null primary key, Size integer not null, "
+      "Modified integer not null, Changed integer not null, Inode integer not null, "
+      "Hash text not null, RowCheck integer not null);"
+      "insert into checked_digests values (x'2f62', 1, 1000000000, 0, 0, '" +
+      kHashA + "', 0)";
   ASSERT_EQ(sqlite3_exec(db, old_layout.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   TAppDataModule cache(db_path_);
   ASSERT_TRUE(cache.IsOpen());
+  EXPECT_EQ(cache.FindFileHash(Key("/b", 1, TDateTime::FromSeconds(1))), "");
+  ASSERT_EQ(sqlite3_open(db_path_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_NE(sqlite3_prepare_v2(db, "select * from checked_digests", -1, &stmt, nullptr), SQLITE_OK);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
   for (const TCacheKey& key :
        {Key("/a", 1, TDateTime::FromSeconds(1)),
         Key("/a", 1, TDateTime::FromSeconds(1), TDateTime::FromSeconds(1))}) {
@@ -164,12 +177,12 @@ TEST_F(AppDataTest, WhatIsNoDigestIsNeitherStoredNorReturned) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(db_path_.c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db,
-                         "insert into checked_digests values "
+                         "insert into sha256_digests values "
                          "(x'2f79', 1, 1000000000, 0, 0, 'garbage', 0)",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   const std::string flipped =
-      "update checked_digests set Hash = '" + kHashB + "' where Path = x'2f7a'";
+      "update sha256_digests set Hash = x'" + kHashB + "' where Path = x'2f7a'";
   ASSERT_EQ(sqlite3_exec(db, flipped.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   ASSERT_TRUE(cache.SetDatabase(db_path_));
