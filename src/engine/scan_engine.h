@@ -198,6 +198,9 @@ class TScanEngine {
   }
   int CompareForScan(const IFileInfoPtr& left, const IFileInfoPtr& right);
   void PrepareComparison();
+  // Puts the files in the order the scanner computed from its prepared values;
+  // false (and no change) when it gave none.
+  bool SortByPreparedOrder();
   void BuildGroups();
 
   // results

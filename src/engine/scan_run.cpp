@@ -424,6 +424,34 @@ void TScanEngine::PrepareComparison() {
   preparer->PrepareComparison(FFiles, progress);
 }
 
+bool TScanEngine::SortByPreparedOrder() {
+  auto* preparer = dynamic_cast<IComparisonPreparer*>(LScanner.get());
+  if (!preparer || StopRequested() || FFiles.size() < 2) return false;
+  const std::vector<uint32_t> order = preparer->PreparedOrder(FFiles);
+  if (order.size() != FFiles.size()) return false;
+  // Anything but a permutation would lose files: the sort then decides.
+  std::vector<char> seen(order.size(), 0);
+  for (uint32_t i : order) {
+    if (i >= order.size() || seen[i]) return false;
+    seen[i] = 1;
+  }
+  // Moved into place cycle by cycle, without a second list of the files; a
+  // mark still set means the place is still to be filled.
+  for (size_t start = 0; start < order.size(); ++start) {
+    if (!seen[start]) continue;
+    IFileInfoPtr first = std::move(FFiles[start]);
+    size_t at = start;
+    while (order[at] != start) {
+      FFiles[at] = std::move(FFiles[order[at]]);
+      seen[at] = 0;
+      at = order[at];
+    }
+    FFiles[at] = std::move(first);
+    seen[at] = 0;
+  }
+  return true;
+}
+
 void TScanEngine::BuildGroups() {
   TGroupPtr current;
   IFileInfoPtr reference;
@@ -547,9 +575,11 @@ void TScanEngine::ScanProc() {
         BeginEstimateStage({{}, {}, true});
         PrepareComparison();
         BeginEstimateStage({{}, {}, true});
-        // A merge sort: it never reads outside the list, whatever a comparison answers.
-        std::stable_sort(FFiles.begin(), FFiles.end(),
-                         [&](const auto& a, const auto& b) { return CompareForScan(a, b) < 0; });
+        if (!SortByPreparedOrder()) {
+          // A merge sort: it never reads outside the list, whatever a comparison answers.
+          std::stable_sort(FFiles.begin(), FFiles.end(),
+                           [&](const auto& a, const auto& b) { return CompareForScan(a, b) < 0; });
+        }
       }
     }
 

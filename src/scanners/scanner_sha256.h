@@ -16,6 +16,10 @@ class TScannerSHA256 : public TScannerLocal, public IComparisonPreparer {
   // first-block digest is shared, taking the cache in batches.
   void PrepareComparison(const std::vector<IFileInfoPtr>& files,
                          IPrepareProgress& progress) override;
+  // Sorts each run of equal size by the digests copied into an array of its
+  // own; empty when names take part in the comparison or a digest the sort
+  // would need is missing (a stop, or a file left for the comparison to read).
+  std::vector<uint32_t> PreparedOrder(const std::vector<IFileInfoPtr>& files) override;
 
  protected:
   IFileInfoPtr CreateFileItem(const TLocalFolderPtr& folder, const TLocalEntryInfo& entry) override;

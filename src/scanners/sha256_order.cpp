@@ -1,0 +1,95 @@
+// The comparison order of mode 0 from the prepared digests. The list arrives
+// sorted by size, largest first; within a run of one size the order is that of
+// the first-block digest, then of the whole file's. Sorting small records
+// that hold the digests themselves keeps the sort in the processor's cache,
+// where comparing items one pair at a time would fetch two items from memory
+// for each of the millions of comparisons.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "engine/scan_engine.h"
+#include "scanners/file_sha256.h"
+#include "scanners/scanner_sha256.h"
+
+namespace nrv {
+
+namespace {
+
+struct TOrderKey {
+  const TFileSHA256* file;
+  uint32_t index;
+  TDigestState::TState short_state, full_state;
+  std::array<uint8_t, 8> short_bytes;
+  std::array<uint8_t, 32> full_bytes;
+};
+
+// TFileSHA256::Compare on the copied values; a stand-in path (an unreadable
+// file) is looked up on the item, which is rare.
+template <size_t N>
+int CompareDigest(TDigestState::TState sa, const std::array<uint8_t, N>& a, const TFileSHA256& fa,
+                  TDigestState::TState sb, const std::array<uint8_t, N>& b, const TFileSHA256& fb) {
+  if (sa != sb) return sa < sb ? -1 : 1;
+  if (sa == TDigestState::kValue) {
+    const int c = std::memcmp(a.data(), b.data(), N);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  if (sa == TDigestState::kOwnPath) {
+    const int c = fa.GetFullName().compare(fb.GetFullName());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  return 0;
+}
+
+int CompareShort(const TOrderKey& a, const TOrderKey& b) {
+  return CompareDigest(a.short_state, a.short_bytes, *a.file, b.short_state, b.short_bytes,
+                       *b.file);
+}
+
+}  // namespace
+
+std::vector<uint32_t> TScannerSHA256::PreparedOrder(const std::vector<IFileInfoPtr>& files) {
+  const TScanConfig& cfg = engine_.ScanSettings();
+  if (cfg.IncludeFileName || cfg.IncludeExtension) return {};
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto* f = dynamic_cast<const TFileSHA256*>(files[i].get());
+    if (!f || !f->HasShortHash()) return {};
+    if (i > 0 && f->GetSize() > files[i - 1]->GetSize()) return {};  // not sorted by size
+  }
+  auto item = [&](size_t i) { return static_cast<const TFileSHA256*>(files[i].get()); };
+  std::vector<uint32_t> order;
+  order.reserve(files.size());
+  std::vector<TOrderKey> run;
+  for (size_t begin = 0; begin < files.size();) {
+    size_t end = begin + 1;
+    while (end < files.size() && item(end)->GetSize() == item(begin)->GetSize()) ++end;
+    run.clear();
+    for (size_t i = begin; i < end; ++i) {
+      const TFileSHA256* f = item(i);
+      run.push_back({f, static_cast<uint32_t>(i), f->ShortDigest().state, f->FullDigest().state,
+                     f->ShortDigest().bytes, f->FullDigest().bytes});
+    }
+    std::sort(run.begin(), run.end(), [](const TOrderKey& a, const TOrderKey& b) {
+      int c = CompareShort(a, b);
+      if (c == 0) {
+        c = CompareDigest(a.full_state, a.full_bytes, *a.file, b.full_state, b.full_bytes, *b.file);
+      }
+      return c != 0 ? c < 0 : a.index < b.index;
+    });
+    // Files whose first blocks agree are told apart by whole-file digests,
+    // which the preparation computed for every such pair; where one is
+    // missing, the comparison must read it.
+    for (size_t k = 0; k < run.size(); ++k) {
+      if (k > 0 && CompareShort(run[k - 1], run[k]) == 0 &&
+          (run[k - 1].full_state == TDigestState::kNone ||
+           run[k].full_state == TDigestState::kNone)) {
+        return {};
+      }
+      order.push_back(run[k].index);
+    }
+    begin = end;
+  }
+  return order;
+}
+
+}  // namespace nrv
