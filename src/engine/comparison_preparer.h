@@ -28,6 +28,9 @@ class IPrepareProgress {
 class IComparisonPreparer {
  public:
   virtual ~IComparisonPreparer() = default;
+  // The walk is over (or the scan ended): whatever the scanner began beside
+  // the walk stops before the file tests look at the items.
+  virtual void WalkEnded() {}
   // `files` are the items left for the comparison, largest first.
   virtual void PrepareComparison(const std::vector<IFileInfoPtr>& files,
                                  IPrepareProgress& progress) = 0;

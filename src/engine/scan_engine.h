@@ -197,6 +197,8 @@ class TScanEngine {
     f(FProgress);
   }
   int CompareForScan(const IFileInfoPtr& left, const IFileInfoPtr& right);
+  // Tells a scanner that prepares its comparison that the walk is over.
+  static void EndWalk(const IScannerPtr& scanner);
   void PrepareComparison();
   // Puts the files in the order the scanner computed from its prepared values;
   // false (and no change) when it gave none.

@@ -175,7 +175,13 @@ bool TScanEngine::WaitForScanFor(std::chrono::milliseconds timeout) {
   return true;
 }
 
+void TScanEngine::EndWalk(const IScannerPtr& scanner) {
+  if (auto* preparer = dynamic_cast<IComparisonPreparer*>(scanner.get())) preparer->WalkEnded();
+}
+
 void TScanEngine::FinishScanThread() {
+  // A walk that ended by an error ends what ran beside it too.
+  EndWalk(GetScanner());
   auto finish = [this] {
     SetStatus(TScanStatus::ssFinished, false);
     RefreshElapsed();
@@ -510,6 +516,7 @@ void TScanEngine::ScanProc() {
     }
     FScanningMaster = false;
     if (scanner->ScanExcludedFolders()) walk(FScanSettings.ExcludePaths);
+    EndWalk(scanner);
 
     AppLog().WriteLog("Processing files", 3);
     LScanner = scanner;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "engine/comparison_preparer.h"
@@ -6,6 +7,8 @@
 namespace nrv {
 
 class TScanEngine;
+class TLocalFile;
+class TFileSHA256;
 
 // Computes, in parallel, the first-block digests of the items (all
 // `TFileSHA256` or derived, sorted largest first) that share their size, and
@@ -14,5 +17,15 @@ class TScanEngine;
 // cannot be read is marked unreadable.
 void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& files,
                     IPrepareProgress& progress);
+
+// A file that fits in the first block is hashed whole by that read, so its
+// digest is looked up in the cache before and kept there after. Takes from the
+// cache the digests of those `files` (all `TFileSHA256`) that fit and have none
+// yet, calling `taken` for each.
+void TakeSmallFilesFromCache(const std::vector<TLocalFile*>& files,
+                             const std::function<bool()>& stop_requested,
+                             const std::function<void(TFileSHA256*)>& taken);
+// Keeps the whole-file digests of those `files` whose `store` flag is set.
+void SaveToCache(const std::vector<TLocalFile*>& files, const std::vector<char>& store);
 
 }  // namespace nrv

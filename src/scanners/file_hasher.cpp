@@ -126,9 +126,11 @@ std::string Sha256Hex(const void* data, size_t n) {
   return sha.FinalHex();
 }
 
-THashResult Sha256OfFirstBlock(const std::string& path, size_t block, bool whole_check) {
+THashResult Sha256OfFirstBlock(const std::string& path, size_t block, bool whole_check,
+                               bool memory_only) {
   THashResult result;
   TFileReader reader;
+  if (memory_only) reader.MemoryOnlyOnRotatingDisk();
   if (!OpenFor(reader, path, result)) return result;
   char* buffer;
   try {
@@ -139,6 +141,7 @@ THashResult Sha256OfFirstBlock(const std::string& path, size_t block, bool whole
   }
   int64_t n = reader.Read(buffer, block);
   if (n < 0) {
+    result.not_in_memory = reader.NotInMemory();
     result.error = reader.Error();
     return result;
   }

@@ -46,6 +46,9 @@ struct THashResult {
   bool changed = false;
   // Some of the bytes had to come from the disk rather than from memory.
   bool from_disk = false;
+  // Asked for memory only (see TFileReader): the data is on a rotating disk
+  // and not in memory; nothing was read.
+  bool not_in_memory = false;
 
   // The digest as 64 lower-case hexadecimal digits; empty when not ok.
   std::string Hex() const;
@@ -77,9 +80,10 @@ std::string Sha256Hex(const void* data, size_t n);
 
 // SHA-256 of the first `block` bytes of the file (fewer when the file is shorter).
 // With `whole_check`, a file that fits in the block is checked as a whole-file
-// read is (`changed`), so that its digest may be cached.
+// read is (`changed`), so that its digest may be cached; with `memory_only`,
+// data that would have to wait for a rotating disk is not read.
 THashResult Sha256OfFirstBlock(const std::string& path, size_t block = kFirstBlockSize,
-                               bool whole_check = false);
+                               bool whole_check = false, bool memory_only = false);
 
 // SHA-256 of the whole file. stop_requested is asked before every block; when it
 // answers true, reading ends and the result is stopped without a digest.

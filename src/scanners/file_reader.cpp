@@ -52,6 +52,8 @@ TFileReader::TFileReader(TFileReader&& other) noexcept
       size_(other.size_),
       pos_(other.pos_),
       disk_from_(other.disk_from_),
+      memory_only_(other.memory_only_),
+      not_in_memory_(other.not_in_memory_),
       modified_(other.modified_),
       changed_(other.changed_),
       device_(other.device_),
@@ -67,6 +69,8 @@ TFileReader& TFileReader::operator=(TFileReader&& other) noexcept {
     size_ = other.size_;
     pos_ = other.pos_;
     disk_from_ = other.disk_from_;
+    memory_only_ = other.memory_only_;
+    not_in_memory_ = other.not_in_memory_;
     modified_ = other.modified_;
     changed_ = other.changed_;
     device_ = other.device_;
@@ -169,6 +173,12 @@ int64_t TFileReader::Read(void* buf, size_t n) {
   if (total == n || pos_ + static_cast<int64_t>(total) >= size_) {
     pos_ += static_cast<int64_t>(total);
     return static_cast<int64_t>(total);
+  }
+  if (memory_only_ && disk_lock_) {
+    not_in_memory_ = true;
+    error_code_ = EAGAIN;
+    error_ = "not in memory";
+    return -1;
   }
   if (disk_from_ < 0) disk_from_ = pos_ + static_cast<int64_t>(total);
   std::unique_lock<std::mutex> turn;

@@ -46,6 +46,11 @@ class TFileReader {
   TDateTime Changed() const { return changed_; }
   // Some of what was read had to come from the disk (was not in memory).
   bool ReadFromDisk() const { return disk_from_ >= 0; }
+  // On a rotating disk, reads take only what is in memory: one that would wait
+  // for the disk fails, and NotInMemory() tells so. For reads beside another
+  // user of the disk, which must not make its head seek.
+  void MemoryOnlyOnRotatingDisk() { memory_only_ = true; }
+  bool NotInMemory() const { return not_in_memory_; }
   // Size and modification time now; false when the file cannot be asked.
   bool CurrentState(int64_t& size, TDateTime& modified) const;
 
@@ -66,6 +71,8 @@ class TFileReader {
   int64_t size_ = 0;
   int64_t pos_ = 0;         // bytes read so far
   int64_t disk_from_ = -1;  // first offset that had to come from the disk
+  bool memory_only_ = false;
+  bool not_in_memory_ = false;
   TDateTime modified_;
   TDateTime changed_;
   dev_t device_ = 0;

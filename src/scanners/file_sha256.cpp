@@ -83,14 +83,30 @@ template int TFileSHA256::Compare(const TDigest&, const TFileSHA256&, const TDig
                                   const TFileSHA256&);
 
 bool TFileSHA256::EnsureShortHash(const TScanEngine& engine, bool* cacheable) {
+  return ShortHash(engine, cacheable, false, nullptr);
+}
+
+bool TFileSHA256::TryShortHashFromMemory(const TScanEngine& engine, bool* cacheable) {
+  bool not_in_memory = false;
+  ShortHash(engine, cacheable, true, &not_in_memory);
+  return !not_in_memory;
+}
+
+bool TFileSHA256::ShortHash(const TScanEngine& engine, bool* cacheable, bool memory_only,
+                            bool* not_in_memory) {
   if (cacheable) *cacheable = false;
   if (short_.state != TShortDigest::kNone) return false;
   // Of a file no longer than the first block, this is the whole file's digest.
   TDigest digest;
   bool from_disk = false;
   if (GetSize() > 0) {
-    THashResult r = Sha256OfFirstBlock(GetFullName(), kFirstBlockSize, cacheable != nullptr);
+    THashResult r =
+        Sha256OfFirstBlock(GetFullName(), kFirstBlockSize, cacheable != nullptr, memory_only);
     from_disk = r.from_disk;
+    if (r.not_in_memory) {
+      *not_in_memory = true;
+      return false;
+    }
     if (!r.ok) {
       LogHashError(*this, r.error);
       SetOwnPath(digest);

@@ -56,6 +56,9 @@ class TFileSHA256 : public TLocalFile {
   // that fits in the block is read as ComputeFullHash reads it, and *cacheable
   // tells whether its digest, the whole file's, belongs in the cache.
   bool EnsureShortHash(const TScanEngine& engine, bool* cacheable = nullptr);
+  // EnsureShortHash for a read beside the walk: on a rotating disk only from
+  // memory; false, and the item unchanged, when the data is not there.
+  bool TryShortHashFromMemory(const TScanEngine& engine, bool* cacheable);
   void EnsureFullHash(const TScanEngine& engine);
   // Reads the whole file for its digest, without the cache. Returns true when
   // the digest belongs in the cache: read completely from the file the scan
@@ -85,6 +88,8 @@ class TFileSHA256 : public TLocalFile {
   void SetOwnPath(TDigestOf<N>& d) {
     d.state = TDigestOf<N>::kOwnPath;
   }
+
+  bool ShortHash(const TScanEngine& engine, bool* cacheable, bool memory_only, bool* not_in_memory);
 
   TShortDigest short_;
   TDigest full_;

@@ -110,7 +110,7 @@ class TScannerLocal : public IScanner {
   // The item kind of the subclass.
   virtual IFileInfoPtr CreateFileItem(const TLocalFolderPtr& folder,
                                       const TLocalEntryInfo& entry) = 0;
-  bool AddFoundFile(const TLocalFolderPtr& folder, const TLocalEntryInfo& entry);
+  virtual bool AddFoundFile(const TLocalFolderPtr& folder, const TLocalEntryInfo& entry);
   TScanEngine& engine_;
 
  private:

@@ -12,6 +12,13 @@ IFileInfoPtr TScannerSHA256::CreateFileItem(const TLocalFolderPtr& folder,
   return std::make_shared<TFileSHA256>(folder, entry);
 }
 
+bool TScannerSHA256::AddFoundFile(const TLocalFolderPtr& folder, const TLocalEntryInfo& entry) {
+  auto item = CreateFileItem(folder, entry);
+  const bool result = engine_.AddFile(item);
+  read_ahead_.Found(std::dynamic_pointer_cast<TFileSHA256>(item));
+  return result;
+}
+
 int TScannerSHA256::CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) {
   auto* l = dynamic_cast<TFileSHA256*>(left.get());
   auto* r = dynamic_cast<TFileSHA256*>(right.get());

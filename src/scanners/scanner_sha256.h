@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/comparison_preparer.h"
+#include "scanners/read_ahead.h"
 #include "scanners/scanner_local.h"
 
 namespace nrv {
@@ -20,9 +21,17 @@ class TScannerSHA256 : public TScannerLocal, public IComparisonPreparer {
   // own; empty when names take part in the comparison or a digest the sort
   // would need is missing (a stop, or a file left for the comparison to read).
   std::vector<uint32_t> PreparedOrder(const std::vector<IFileInfoPtr>& files) override;
+  void WalkEnded() override { read_ahead_.Stop(/*finish=*/true); }
+  // First blocks read while the last walk went on.
+  uint64_t FilesReadAhead() const { return read_ahead_.FilesRead(); }
 
  protected:
   IFileInfoPtr CreateFileItem(const TLocalFolderPtr& folder, const TLocalEntryInfo& entry) override;
+  // Hands each file found to the read-ahead as well.
+  bool AddFoundFile(const TLocalFolderPtr& folder, const TLocalEntryInfo& entry) override;
+
+ private:
+  TReadAhead read_ahead_{engine_};
 };
 
 }  // namespace nrv

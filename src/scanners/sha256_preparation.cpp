@@ -2,6 +2,7 @@
 // compute lazily, one file at a time, is computed here by a pool of readers.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "engine/app_data.h"
 #include "engine/scan_engine.h"
@@ -11,16 +12,17 @@
 #include "scanners/file_sha256.h"
 #include "scanners/parallel_for.h"
 #include "scanners/scanner_sha256.h"
+#include "services/app_log.h"
 
 namespace nrv {
-
-namespace {
 
 // Cache requests go in batches: a key holds the file's whole path, and a
 // million of them at once would cost more memory than the scan's items.
 constexpr size_t kCacheBatch = 8192;
 
-void TakeSmallFilesFromCache(const std::vector<TLocalFile*>& files, IPrepareProgress& progress) {
+void TakeSmallFilesFromCache(const std::vector<TLocalFile*>& files,
+                             const std::function<bool()>& stop_requested,
+                             const std::function<void(TFileSHA256*)>& taken) {
   std::vector<TFileSHA256*> asked;
   std::vector<TCacheKey> keys;
   auto ask = [&] {
@@ -28,13 +30,13 @@ void TakeSmallFilesFromCache(const std::vector<TLocalFile*>& files, IPrepareProg
     for (size_t k = 0; k < asked.size() && k < hashes.size(); ++k) {
       if (hashes[k].empty()) continue;
       asked[k]->TakeCachedFullHash(hashes[k]);
-      if (asked[k]->HasShortHash()) progress.AddProcessed(asked[k]->GetSize(), asked[k]->GetName());
+      if (asked[k]->HasShortHash()) taken(asked[k]);
     }
     asked.clear();
     keys.clear();
   };
   for (auto* file : files) {
-    if (progress.StopRequested()) return;
+    if (stop_requested()) return;
     auto* f = static_cast<TFileSHA256*>(file);
     if (f->GetSize() <= 0 || f->GetSize() > static_cast<int64_t>(kFirstBlockSize) ||
         f->HasShortHash())
@@ -46,7 +48,6 @@ void TakeSmallFilesFromCache(const std::vector<TLocalFile*>& files, IPrepareProg
   if (!keys.empty()) ask();
 }
 
-// Keeps the whole-file digests of those `files` whose `store` flag is set.
 void SaveToCache(const std::vector<TLocalFile*>& files, const std::vector<char>& store) {
   std::vector<TCacheEntry> entries;
   for (size_t i = 0; i < files.size() && i < store.size(); ++i) {
@@ -61,10 +62,26 @@ void SaveToCache(const std::vector<TLocalFile*>& files, const std::vector<char>&
   if (!entries.empty()) AppData().SaveFileHashes(entries);
 }
 
-}  // namespace
-
 void TScannerSHA256::PrepareComparison(const std::vector<IFileInfoPtr>& files,
                                        IPrepareProgress& progress) {
+  read_ahead_.Stop(/*finish=*/true);
+  if (const uint64_t read = read_ahead_.FilesRead(); read > 0) {
+    // What was read ahead counts as done; what the file tests then left out was
+    // read for nothing.
+    uint64_t used = 0;
+    int64_t bytes = 0;
+    for (const auto& file : files) {
+      const auto* f = dynamic_cast<const TFileSHA256*>(file.get());
+      if (f && f->HasShortHash()) {
+        ++used;
+        bytes += f->GetAnalyzed();
+      }
+    }
+    progress.AddProcessed(bytes, std::string());
+    AppLog().WriteLog("First blocks read during the walk: " + std::to_string(read) + ", of which " +
+                          std::to_string(read - std::min(read, used)) + " not needed",
+                      3);
+  }
   PrepareDigests(engine_, files, progress);
 }
 
@@ -84,7 +101,11 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   // A file that fits in the first block is hashed whole by that read, so its
   // digest is looked up in the cache before and kept there after: on a tree
   // of small files these are nearly all the reads.
-  if (use_cache) TakeSmallFilesFromCache(first, progress);
+  if (use_cache) {
+    TakeSmallFilesFromCache(
+        first, [&] { return progress.StopRequested(); },
+        [&](TFileSHA256* f) { progress.AddProcessed(f->GetSize(), f->GetName()); });
+  }
   // Every first block is read; a whole file only where its first block agrees
   // with another's, which is known once all first blocks are read.
   TWorkPlan first_plan;

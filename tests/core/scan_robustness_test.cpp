@@ -206,9 +206,12 @@ TEST(ScanRobustness, StopInEachStageStillFinishes) {
 
 TEST(ScanRobustness, FileTheComparisonCannotReadCountsAsSkipped) {
   TTempDir dir;
-  auto a = dir.WriteFile("a", "same");
-  auto b = dir.WriteFile("b", "same");
-  auto c = dir.WriteFile("c", "same");
+  // Larger than what mode 0 reads beside the walk, so that the file tests come
+  // before any read.
+  const std::string same(70'000, 's');
+  auto a = dir.WriteFile("a", same);
+  auto b = dir.WriteFile("b", same);
+  auto c = dir.WriteFile("c", same);
   for (int mode : {0, 1}) {
     TScanEngine engine;
     RegisterScanModes(engine);
@@ -221,7 +224,7 @@ TEST(ScanRobustness, FileTheComparisonCannotReadCountsAsSkipped) {
     MessageBus().Unsubscribe(id);
     EXPECT_EQ(GroupNames(engine), (G{{a, b}})) << "mode " << mode;
     EXPECT_EQ(engine.GetProgress().SkippedFiles, 1) << "mode " << mode;
-    dir.WriteFile("c", "same");
+    dir.WriteFile("c", same);
   }
 }
 
