@@ -23,22 +23,24 @@ constexpr int kBusyTimeoutMs = 5000;
 // Modified and Changed hold nanoseconds so that the same file time always
 // compares equal; Hash holds the digest's 32 bytes. RowCheck is a CRC-32 of the
 // whole row, so that a row damaged on the disk is noticed and not trusted. The
-// rows lie in the path's own B-tree (without a row id), so that the path, the
-// largest field, is stored once: a cache of millions of small files costs
-// half the space and half the writes it would with a separate index. Earlier
+// rows lie in their key's own B-tree (without a row id), so that the path, the
+// largest field, is stored once; the key leads with the inode, the order in
+// which a scan reads files, so that a batch of a scan's rows is written to and
+// read from neighbouring pages instead of pages all over the file. Earlier
 // versions kept their rows in "files" (keyed without change time and inode),
 // "file_digests" (without the check) and "checked_digests" (the digest as
 // text, with a row id): the first two are never read, the last is dropped
 // when the file is opened, since it may hold millions of stale rows.
 constexpr const char* kCreateTable =
     "create table if not exists sha256_digests("
-    "Path blob not null primary key, "
+    "Path blob not null, "
     "Size integer not null, "
     "Modified integer not null, "
     "Changed integer not null, "
     "Inode integer not null, "
     "Hash blob not null, "
-    "RowCheck integer not null) without rowid";
+    "RowCheck integer not null, "
+    "primary key (Inode, Path)) without rowid";
 constexpr const char* kDropReplaced = "drop table if exists checked_digests";
 constexpr const char* kFindSql =
     "select Hash, RowCheck from sha256_digests where Path = :Path and Size = :Size and "
@@ -49,13 +51,18 @@ constexpr const char* kSaveSql =
 
 constexpr size_t kDigestBytes = 32;
 
-// The indices of `items` in the byte order of their paths.
-template <typename T, typename PathOf>
-std::vector<size_t> PathOrder(const std::vector<T>& items, PathOf path_of) {
+// The indices of `items` in the order of their rows' keys.
+template <typename T, typename KeyOf>
+std::vector<size_t> KeyOrder(const std::vector<T>& items, KeyOf key_of) {
   std::vector<size_t> order(items.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return path_of(items[a]) < path_of(items[b]); });
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const TCacheKey& x = key_of(items[a]);
+    const TCacheKey& y = key_of(items[b]);
+    // SQLite orders the integer column as signed.
+    const auto xi = static_cast<int64_t>(x.inode), yi = static_cast<int64_t>(y.inode);
+    return xi != yi ? xi < yi : x.path < y.path;
+  });
   return order;
 }
 
@@ -247,9 +254,9 @@ std::vector<std::string> TAppDataModule::FindFileHashes(const std::vector<TCache
   try {
     if (keys.empty() || !EnsureOpenLocked()) return hashes;
     // One read transaction: one snapshot and one lock for the whole batch;
-    // asked in the order of the paths, so that neighbours share the index's pages.
-    order = PathOrder(
-        keys, [](const TCacheKey& k) -> auto& { return k.path; });
+    // asked in the order of the keys, so that neighbours share the pages.
+    order = KeyOrder(
+        keys, [](const TCacheKey& k) -> auto& { return k; });
     ExecLocked("begin");
     for (; i < keys.size(); ++i) hashes[order[i]] = LookupLocked(keys[order[i]]);
     ExecLocked("commit");
@@ -269,8 +276,8 @@ void TAppDataModule::SaveFileHashes(const std::vector<TCacheEntry>& entries) {
     // Taking the write lock up front lets the busy timeout wait for another
     // writer, instead of failing when a read transaction cannot be upgraded.
     ExecLocked("begin immediate");
-    for (size_t i : PathOrder(
-             entries, [](const TCacheEntry& e) -> auto& { return e.key.path; })) {
+    for (size_t i : KeyOrder(
+             entries, [](const TCacheEntry& e) -> auto& { return e.key; })) {
       const TCacheEntry& entry = entries[i];
       current = &entry;
       if (!IsSha256Hex(entry.hash)) {
