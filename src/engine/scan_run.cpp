@@ -9,6 +9,7 @@
 #include "engine/message_bus.h"
 #include "engine/messages.h"
 #include "engine/scan_engine.h"
+#include "platform/free_memory.h"
 #include "services/app_log.h"
 
 namespace nrv {
@@ -31,6 +32,9 @@ void Compact(std::vector<IFileInfoPtr>& files, Keep keep) {
     }
   }
   files.resize(out);
+  // A list that lost most of its files (those of a size met once, at the end of
+  // a large scan most of them) gives back the room they took.
+  if (out < files.capacity() / 2) files.shrink_to_fit();
 }
 
 // Drops every item that has no equal neighbour; `equal` compares two items of
@@ -613,6 +617,10 @@ void TScanEngine::ScanProc() {
         p.DuplicatesSize = progress.DuplicatesSize;
       });
     }
+    // The items of files without duplicates are gone; their memory goes back
+    // to the system rather than staying with the results for as long as they
+    // are shown.
+    platform::ReturnFreeMemory();
     AppLog().WriteLog("Sort and auto-select results", 3);
     FFilterCategory = TFileCategory::fcAllFiles;
     ApplyFilter();
