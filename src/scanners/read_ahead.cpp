@@ -95,7 +95,7 @@ void TReadAhead::Work() {
     std::vector<TLocalFile*> files(batch.size());
     std::transform(batch.begin(), batch.end(), files.begin(),
                    [](const auto& f) { return static_cast<TLocalFile*>(f.get()); });
-    if (use_cache_) TakeSmallFilesFromCache(files, stop, [](TFileSHA256*) {});
+    if (use_cache_) TakeSmallFilesFromCache(files, stop, [this](TFileSHA256*) { ++files_read_; });
     std::vector<char> store(files.size(), 0);
     for (size_t i = 0; i < batch.size(); ++i) {
       if (stop()) break;

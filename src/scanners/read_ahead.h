@@ -38,7 +38,7 @@ class TReadAhead {
   // readers finish the file in hand, and the rest is left for the preparation.
   // Safe to call again.
   void Stop(bool finish);
-  // How many first blocks the last walk read ahead.
+  // How many first blocks the last walk read ahead (or took from the cache).
   uint64_t FilesRead() const { return files_read_.load(); }
 
  private:

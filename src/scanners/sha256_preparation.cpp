@@ -70,14 +70,16 @@ void TScannerSHA256::PrepareComparison(const std::vector<IFileInfoPtr>& files,
     // read for nothing.
     uint64_t used = 0;
     int64_t bytes = 0;
+    const TFileSHA256* last = nullptr;
     for (const auto& file : files) {
       const auto* f = dynamic_cast<const TFileSHA256*>(file.get());
       if (f && f->HasShortHash()) {
         ++used;
         bytes += f->GetAnalyzed();
+        last = f;
       }
     }
-    progress.AddProcessed(bytes, std::string());
+    if (last) progress.AddProcessed(bytes, last->GetName());
     AppLog().WriteLog("First blocks read during the walk: " + std::to_string(read) + ", of which " +
                           std::to_string(read - std::min(read, used)) + " not needed",
                       3);
