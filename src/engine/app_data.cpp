@@ -12,6 +12,7 @@
 
 #include "platform/xdg_paths.h"
 #include "services/app_log.h"
+#include "services/hex.h"
 #include "services/product_name.h"
 
 namespace nrv {
@@ -105,21 +106,9 @@ bool IsSha256Hex(const std::string& s) {
 
 // The 32 bytes of a digest given as IsSha256Hex text.
 std::string DigestBytes(const std::string& hex) {
-  auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
   std::string bytes(kDigestBytes, '\0');
-  for (size_t i = 0; i < kDigestBytes; ++i)
-    bytes[i] = static_cast<char>(value(hex[2 * i]) * 16 + value(hex[2 * i + 1]));
+  BytesOfHex(hex, reinterpret_cast<uint8_t*>(bytes.data()), kDigestBytes);
   return bytes;
-}
-
-std::string DigestHex(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 0x0f];
-  }
-  return hex;
 }
 
 std::invalid_argument NotADigest(const std::string& hash) {
@@ -363,7 +352,7 @@ std::string TAppDataModule::LookupLocked(const TCacheKey& key) {
     AppLog().WriteLog("Damaged checksum cache entry ignored: " + key.path, 1);
     return {};
   }
-  return DigestHex(bytes);
+  return HexOf(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 void TAppDataModule::StoreLocked(const TCacheEntry& entry) {

@@ -101,16 +101,6 @@ bool TSha256::Final(TSha256Bytes& out) {
   return ok;
 }
 
-std::string HexOf(const uint8_t* bytes, size_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex(n * 2, '0');
-  for (size_t i = 0; i < n; ++i) {
-    hex[2 * i] = kDigits[bytes[i] >> 4];
-    hex[2 * i + 1] = kDigits[bytes[i] & 0x0f];
-  }
-  return hex;
-}
-
 std::string THashResult::Hex() const {
   return ok ? HexOf(digest.data(), digest.size()) : std::string();
 }

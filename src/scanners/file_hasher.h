@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/date_time.h"
+#include "services/hex.h"
 
 // OpenSSL's digest context (EVP_MD_CTX), named here without its header.
 struct evp_md_ctx_st;
@@ -23,9 +24,6 @@ inline constexpr size_t kFirstBlockSize = 4096;
 inline constexpr size_t kHashBlockSize = 262144;
 
 using TSha256Bytes = std::array<uint8_t, 32>;
-
-// `n` bytes as lower-case hexadecimal digits, two per byte.
-std::string HexOf(const uint8_t* bytes, size_t n);
 
 struct THashResult {
   bool ok = false;  // digest holds the result

@@ -7,16 +7,11 @@
 #include "engine/scan_engine.h"
 #include "scanners/file_hasher.h"
 #include "services/app_log.h"
+#include "services/hex.h"
 
 namespace nrv {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 void LogHashError(const TLocalFile& file, const std::string& why) {
   AppLog().WriteLog("Error getting hash for file: " + file.GetFullName(), why, 1);
@@ -43,14 +38,7 @@ bool SettledBeforeRead(const THashResult& r) {
 
 template <size_t N>
 bool TDigestOf<N>::SetHex(const std::string& hex) {
-  if (hex.size() != 2 * N) return false;
-  std::array<uint8_t, N> out{};
-  for (size_t i = 0; i < N; ++i) {
-    int hi = HexValue(hex[2 * i]), lo = HexValue(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out[i] = static_cast<uint8_t>(hi * 16 + lo);
-  }
-  bytes = out;
+  if (!BytesOfHex(hex, bytes.data(), N)) return false;
   state = kValue;
   return true;
 }

@@ -5,8 +5,6 @@
 // where comparing items one pair at a time would fetch two items from memory
 // for each of the millions of comparisons.
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 #include "engine/scan_engine.h"
 #include "scanners/file_sha256.h"
@@ -19,31 +17,12 @@ namespace {
 struct TOrderKey {
   const TFileSHA256* file;
   uint32_t index;
-  TDigestState::TState short_state, full_state;
-  std::array<uint8_t, 8> short_bytes;
-  std::array<uint8_t, 32> full_bytes;
+  TShortDigest short_digest;
+  TDigest full_digest;
 };
 
-// TFileSHA256::Compare on the copied values; a stand-in path (an unreadable
-// file) is looked up on the item, which is rare.
-template <size_t N>
-int CompareDigest(TDigestState::TState sa, const std::array<uint8_t, N>& a, const TFileSHA256& fa,
-                  TDigestState::TState sb, const std::array<uint8_t, N>& b, const TFileSHA256& fb) {
-  if (sa != sb) return sa < sb ? -1 : 1;
-  if (sa == TDigestState::kValue) {
-    const int c = std::memcmp(a.data(), b.data(), N);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
-  if (sa == TDigestState::kOwnPath) {
-    const int c = fa.GetFullName().compare(fb.GetFullName());
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
-  return 0;
-}
-
 int CompareShort(const TOrderKey& a, const TOrderKey& b) {
-  return CompareDigest(a.short_state, a.short_bytes, *a.file, b.short_state, b.short_bytes,
-                       *b.file);
+  return TFileSHA256::Compare(a.short_digest, *a.file, b.short_digest, *b.file);
 }
 
 }  // namespace
@@ -66,13 +45,12 @@ std::vector<uint32_t> TScannerSHA256::PreparedOrder(const std::vector<IFileInfoP
     run.clear();
     for (size_t i = begin; i < end; ++i) {
       const TFileSHA256* f = item(i);
-      run.push_back({f, static_cast<uint32_t>(i), f->ShortDigest().state, f->FullDigest().state,
-                     f->ShortDigest().bytes, f->FullDigest().bytes});
+      run.push_back({f, static_cast<uint32_t>(i), f->ShortDigest(), f->FullDigest()});
     }
     std::sort(run.begin(), run.end(), [](const TOrderKey& a, const TOrderKey& b) {
       int c = CompareShort(a, b);
       if (c == 0) {
-        c = CompareDigest(a.full_state, a.full_bytes, *a.file, b.full_state, b.full_bytes, *b.file);
+        c = TFileSHA256::Compare(a.full_digest, *a.file, b.full_digest, *b.file);
       }
       return c != 0 ? c < 0 : a.index < b.index;
     });
@@ -81,8 +59,8 @@ std::vector<uint32_t> TScannerSHA256::PreparedOrder(const std::vector<IFileInfoP
     // missing, the comparison must read it.
     for (size_t k = 0; k < run.size(); ++k) {
       if (k > 0 && CompareShort(run[k - 1], run[k]) == 0 &&
-          (run[k - 1].full_state == TDigestState::kNone ||
-           run[k].full_state == TDigestState::kNone)) {
+          (run[k - 1].full_digest.state == TDigestState::kNone ||
+           run[k].full_digest.state == TDigestState::kNone)) {
         return {};
       }
       order.push_back(run[k].index);
