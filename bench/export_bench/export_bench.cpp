@@ -67,7 +67,7 @@ void Generate(TScanEngine& engine, size_t count) {
     e.size = static_cast<int64_t>(10'000 + (i / 2) * 7);
     e.modified = TDateTime::FromSeconds(1'600'000'000 + static_cast<int64_t>(i) * 61);
     e.mode = S_IFREG | 0644;
-    auto item = std::make_shared<TLocalFile>(folders[(i * 7919) % folders.size()], e);
+    auto item = folders[(i * 7919) % folders.size()]->MakeItem<TLocalFile>(e);
     item->SetChecked(i % 2 == 1);
     groups.back()->Add(item);
   }

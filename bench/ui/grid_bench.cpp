@@ -64,7 +64,7 @@ void LoadResults(int rows) {
       entry.size = size;
       entry.modified = nrv::TDateTime::FromSeconds(1'700'000'000 + rng() % 10'000'000);
       entry.mode = S_IFREG | 0644;
-      auto item = std::make_shared<nrv::TLocalFile>(folders[rng() % folders.size()], entry);
+      auto item = folders[rng() % folders.size()]->MakeItem<nrv::TLocalFile>(entry);
       item->SetIndex(made);
       group->Add(item);
       ++made;

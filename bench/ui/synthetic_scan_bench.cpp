@@ -278,6 +278,7 @@ class TSyntheticScanner : public nrv::TScannerSHA256 {
       name_bytes += names.back().size();
     }
     local->ReserveNames(name_bytes);
+    local->ReserveItems(planned.files);
     local->KeepWholeName();
     for (uint32_t i = 0; i < planned.files; ++i) {
       const uint64_t file = planned.first_file + i;

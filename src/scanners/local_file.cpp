@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 #include "platform/drives.h"
 #include "platform/long_paths.h"
@@ -11,18 +12,21 @@
 
 namespace nrv {
 
-TLocalFile::TLocalFile(TLocalFolderPtr folder, const TLocalEntryInfo& entry)
-    : folder_(std::move(folder)),
+TLocalFile::TLocalFile(TItemPlace, TLocalFolder& folder, const TLocalEntryInfo& entry)
+    : mode_(static_cast<uint16_t>(entry.mode)),
+      links_(static_cast<uint16_t>(std::min<nlink_t>(entry.links, UINT16_MAX))),
+      folder_(&folder),
       FSize(entry.size),
       FModified(entry.modified),
       changed_(entry.changed),
       device_(entry.device),
-      inode_(entry.inode),
-      mode_(static_cast<uint16_t>(entry.mode)),
-      links_(static_cast<uint16_t>(std::min<nlink_t>(entry.links, UINT16_MAX))) {
+      inode_(entry.inode) {
+  // No file system here gives a longer name; should one ever come, it must not
+  // be cut short silently.
+  if (entry.name.size() > UINT16_MAX) throw std::length_error("file name too long");
   const std::string_view kept = folder_->KeepName(entry.name);
   name_ = kept.data();
-  name_length_ = static_cast<uint32_t>(kept.size());
+  name_length_ = static_cast<uint16_t>(kept.size());
 }
 
 std::string TLocalFile::GetBaseName() const {

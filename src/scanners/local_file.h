@@ -35,11 +35,12 @@ struct TFileIdentity {
   bool operator==(const TFileIdentity&) const = default;
 };
 
-// A file of the local file system. Items of one folder share the folder object,
-// so an item stores only its own name.
+// A file of the local file system. Items of one folder live in that folder's
+// storage (TLocalFolder::MakeItem), so an item stores only its own name and a
+// plain reference to its folder.
 class TLocalFile : public TBaseFileInfo {
  public:
-  TLocalFile(TLocalFolderPtr folder, const TLocalEntryInfo& entry);
+  TLocalFile(TItemPlace, TLocalFolder& folder, const TLocalEntryInfo& entry);
 
   std::string GetName() const override { return std::string(Name()); }
   std::string GetBaseName() const override;
@@ -64,7 +65,7 @@ class TLocalFile : public TBaseFileInfo {
 
   // The folder in storage form, with its trailing separator.
   std::string GetPath() const { return folder_->GetName(); }
-  const TLocalFolderPtr& Folder() const { return folder_; }
+  TLocalFolder& Folder() const { return *folder_; }
   mode_t Mode() const { return mode_; }
   // The name within its folder (kept by the folder).
   std::string_view Name() const { return {name_, name_length_}; }
@@ -84,17 +85,19 @@ class TLocalFile : public TBaseFileInfo {
   virtual std::string ScanContentDigest() const { return {}; }
 
  private:
-  TLocalFolderPtr folder_;
+  // The small fields first: they fill the room the base class leaves at its
+  // end, which a scan of millions of items pays for in every one of them.
+  bool unreadable_ = false;
+  uint16_t mode_;         // the file type and permission bits fit in 16 bits
+  uint16_t links_;        // saturates: only "one" or "more than one" matters
+  uint16_t name_length_;  // a name has at most 255 bytes on Linux
+  TLocalFolder* folder_;
   const char* name_;
   int64_t FSize;
   TDateTime FModified;
   TDateTime changed_;
   dev_t device_;
   ino_t inode_;
-  uint16_t mode_;   // the file type and permission bits fit in 16 bits
-  uint16_t links_;  // saturates: only "one" or "more than one" matters
-  uint32_t name_length_;
-  bool unreadable_ = false;
 };
 
 using TLocalFilePtr = std::shared_ptr<TLocalFile>;

@@ -36,6 +36,7 @@ TLocalFolder::TLocalFolder(const std::shared_ptr<TLocalFolder>& parent,
 }
 
 TLocalFolder::~TLocalFolder() {
+  DestroyItems();
   if (fd_ >= 0) close(fd_);
   // A chain of folders each held only by the one below would otherwise be
   // released one destructor inside the other: a stack frame per level.
@@ -265,6 +266,11 @@ std::mutex& NamesMutex() {
   return mutex;
 }
 
+std::mutex& ItemsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
 void TLocalFolder::ReserveNames(size_t bytes) {
@@ -289,6 +295,42 @@ std::string_view TLocalFolder::KeepName(std::string_view name) {
   std::copy(name.begin(), name.end(), at);
   name_block_used_ += name.size();
   return {at, name.size()};
+}
+
+TLocalFolder::TItemsLock::TItemsLock() {
+  ItemsMutex().lock();
+}
+
+TLocalFolder::TItemsLock::~TItemsLock() {
+  ItemsMutex().unlock();
+}
+
+void* TLocalFolder::ItemRoom(size_t size, size_t align, void (*destroy)(void*)) {
+  // operator new[] gives at least the default new alignment; items need less.
+  if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__) throw std::bad_alloc();
+  if (item_blocks_.empty() || item_blocks_.back().destroy != destroy ||
+      item_blocks_.back().count == item_blocks_.back().capacity) {
+    // Sized from the listing when the walk told how many files it holds, else
+    // doubling from a small start.
+    const uint32_t previous = item_blocks_.empty() ? 0 : item_blocks_.back().capacity;
+    const size_t wanted = items_expected_ > 0 ? items_expected_
+                                              : std::clamp<size_t>(previous * 2, 4, 256);
+    items_expected_ = 0;
+    const auto capacity = static_cast<uint32_t>(std::min<size_t>(wanted, UINT32_MAX / size));
+    item_blocks_.push_back({std::make_unique_for_overwrite<std::byte[]>(capacity * size), destroy,
+                            static_cast<uint32_t>(size), 0, capacity});
+  }
+  TItemBlock& block = item_blocks_.back();
+  return block.bytes.get() + static_cast<size_t>(block.count) * block.item_size;
+}
+
+void TLocalFolder::DestroyItems() {
+  for (auto& block : item_blocks_) {
+    for (uint32_t i = 0; i < block.count; ++i) {
+      block.destroy(block.bytes.get() + static_cast<size_t>(i) * block.item_size);
+    }
+  }
+  item_blocks_.clear();
 }
 
 }  // namespace nrv

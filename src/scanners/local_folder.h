@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,14 @@
 #include "engine/folder.h"
 
 namespace nrv {
+
+// Only a folder makes the items of its files (TLocalFolder::MakeItem): an item
+// refers to its folder without owning it, which is sound only while the item
+// lives in the folder's own storage.
+class TItemPlace {
+  friend class TLocalFolder;
+  TItemPlace() = default;
+};
 
 // A folder of the local file system. While the scan walks it, the folder keeps
 // an open descriptor so that its subfolders and files are reached relative to it
@@ -80,6 +89,27 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   // Room for `bytes` of names in one block, when the walk knows them in advance.
   void ReserveNames(size_t bytes);
 
+  // Makes the item of one of this folder's files in blocks the folder owns. The
+  // item's pointer shares the folder's own count (an aliasing shared pointer):
+  // a scan of millions of files makes no allocation and no control block per
+  // file, and the items die together with their folder, when neither an item
+  // nor a subfolder holds it any longer. TItem takes (TItemPlace, TLocalFolder&,
+  // args...).
+  template <class TItem, class... TArgs>
+  std::shared_ptr<TItem> MakeItem(TArgs&&... args) {
+    auto self = shared_from_this();
+    TItem* item;
+    {
+      TItemsLock lock;
+      void* at = ItemRoom(sizeof(TItem), alignof(TItem), &DestroyItem<TItem>);
+      item = new (at) TItem(TItemPlace{}, *this, std::forward<TArgs>(args)...);
+      ItemMade();
+    }
+    return std::shared_ptr<TItem>(std::move(self), item);
+  }
+  // Room for `count` items in one block, when the walk knows them in advance.
+  void ReserveItems(size_t count) { items_expected_ = count; }
+
  private:
   // Opens the descriptor again by way of the nearest folder above that has one.
   void Reopen();
@@ -89,6 +119,20 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   // folder first opened.
   bool ReopenAsParentOf(int child_fd);
   void CloseFd();
+
+  // Items are made by one thread at a time; the lock only keeps a saved scan
+  // read beside a shown result safe. It is taken before the names' lock.
+  struct TItemsLock {
+    TItemsLock();
+    ~TItemsLock();
+  };
+  template <class TItem>
+  static void DestroyItem(void* item) {
+    static_cast<TItem*>(item)->~TItem();
+  }
+  void* ItemRoom(size_t size, size_t align, void (*destroy)(void*));
+  void ItemMade() { ++item_blocks_.back().count; }
+  void DestroyItems();
 
   std::string FName;  // with its trailing separator; empty while known through parent_
   std::shared_ptr<TLocalFolder> parent_;  // while walking, and while FName is empty
@@ -103,6 +147,17 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   std::vector<std::unique_ptr<char[]>> name_blocks_;
   size_t name_block_size_ = 0;
   size_t name_block_used_ = 0;
+  // Each block holds items of one kind, made in order: `count` of them are
+  // alive, destroyed with the folder.
+  struct TItemBlock {
+    std::unique_ptr<std::byte[]> bytes;
+    void (*destroy)(void*);
+    uint32_t item_size;
+    uint32_t count;
+    uint32_t capacity;
+  };
+  std::vector<TItemBlock> item_blocks_;
+  size_t items_expected_ = 0;
 };
 
 using TLocalFolderPtr = std::shared_ptr<TLocalFolder>;

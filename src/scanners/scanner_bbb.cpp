@@ -20,7 +20,7 @@ int Order(uint32_t a, uint32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 IFileInfoPtr TScannerBBB::CreateFileItem(const TLocalFolderPtr& folder,
                                          const TLocalEntryInfo& entry) {
-  return std::make_shared<TFileBBB>(folder, entry);
+  return folder->MakeItem<TFileBBB>(entry);
 }
 
 int TScannerBBB::CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) {

@@ -7,7 +7,7 @@ namespace nrv {
 
 IFileInfoPtr TScannerFAST::CreateFileItem(const TLocalFolderPtr& folder,
                                           const TLocalEntryInfo& entry) {
-  return std::make_shared<TLocalFile>(folder, entry);
+  return folder->MakeItem<TLocalFile>(entry);
 }
 
 int TScannerFAST::CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) {

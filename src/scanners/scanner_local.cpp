@@ -234,9 +234,14 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
     ~TEnd() { f->EndWalk(); }
   } end{local.get()};
   const int dir_fd = local->Fd();
-  size_t name_bytes = 0;
-  for (const auto& e : local->Entries()) name_bytes += e.type == DT_DIR ? 0 : e.name.size();
+  size_t name_bytes = 0, files = 0;
+  for (const auto& e : local->Entries()) {
+    if (e.type == DT_DIR) continue;
+    name_bytes += e.name.size();
+    ++files;
+  }
   local->ReserveNames(name_bytes);
+  local->ReserveItems(files);
   // Its items need its path.
   if (name_bytes > 0) local->KeepWholeName();
   // A folder that can be listed but not searched names its files and lets none

@@ -19,7 +19,7 @@ void TFileMaster::SetChecked(bool value) {
 
 IFileInfoPtr TScannerMaster::CreateFileItem(const TLocalFolderPtr& folder,
                                             const TLocalEntryInfo& entry) {
-  return std::make_shared<TFileMaster>(folder, entry, engine_.IsScanningMaster());
+  return folder->MakeItem<TFileMaster>(entry, engine_.IsScanningMaster());
 }
 
 TSettingsInfo TScannerMaster::GetSettingsInfo() {

@@ -8,8 +8,8 @@ namespace nrv {
 // and can never be checked for an action.
 class TFileMaster : public TFileSHA256 {
  public:
-  TFileMaster(TLocalFolderPtr folder, const TLocalEntryInfo& entry, bool master)
-      : TFileSHA256(std::move(folder), entry), FMaster(master) {}
+  TFileMaster(TItemPlace place, TLocalFolder& folder, const TLocalEntryInfo& entry, bool master)
+      : TFileSHA256(place, folder, entry), FMaster(master) {}
   bool Master() const { return FMaster; }
   void SetMaster(bool value) { FMaster = value; }
   TAttributeValue GetAttributeValue(TSupportedAttribute attr) const override;

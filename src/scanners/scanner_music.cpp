@@ -41,7 +41,7 @@ std::string MusicTagKey(const audio::TMusicTagsInfo& tags, const TMusicScanTags&
 
 IFileInfoPtr TScannerMusic::CreateFileItem(const TLocalFolderPtr& folder,
                                            const TLocalEntryInfo& entry) {
-  return std::make_shared<TFileMusic>(folder, entry);
+  return folder->MakeItem<TFileMusic>(entry);
 }
 
 int TScannerMusic::CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) {

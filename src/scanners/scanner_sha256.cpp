@@ -9,7 +9,7 @@ namespace nrv {
 
 IFileInfoPtr TScannerSHA256::CreateFileItem(const TLocalFolderPtr& folder,
                                             const TLocalEntryInfo& entry) {
-  return std::make_shared<TFileSHA256>(folder, entry);
+  return folder->MakeItem<TFileSHA256>(entry);
 }
 
 bool TScannerSHA256::AddFoundFile(const TLocalFolderPtr& folder, const TLocalEntryInfo& entry) {

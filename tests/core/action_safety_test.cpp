@@ -107,7 +107,7 @@ class SafetyTest : public ActionTest {
       entry.device = st.st_dev;
       entry.inode = st.st_ino;
       auto folder = std::make_shared<TLocalFolder>(fs::path(path).parent_path().string() + "/");
-      group->Add(std::make_shared<TFileSHA256>(folder, entry));
+      group->Add(folder->MakeItem<TFileSHA256>(entry));
     }
     engine.SetResults({group});
   }

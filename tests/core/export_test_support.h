@@ -48,7 +48,7 @@ inline void SetGeneratedResults(TScanEngine& engine, size_t count) {
     e.size = static_cast<int64_t>(1000 + i / 2);
     e.modified = TDateTime::FromSeconds(1'700'000'000 + static_cast<int64_t>(i));
     e.mode = S_IFREG | 0644;
-    auto item = std::make_shared<TLocalFile>(folders[(i / 2) % folders.size()], e);
+    auto item = folders[(i / 2) % folders.size()]->MakeItem<TLocalFile>(e);
     item->SetChecked(i % 2 == 1);
     groups.back()->Add(item);
   }

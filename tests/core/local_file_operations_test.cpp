@@ -53,8 +53,8 @@ class LocalFileOperations : public ::testing::Test {
       entry.device = st.st_dev;
       entry.inode = st.st_ino;
     }
-    return std::make_shared<TLocalFile>(
-        std::make_shared<TLocalFolder>(platform::ExtractFilePath(full)), entry);
+    return std::make_shared<TLocalFolder>(platform::ExtractFilePath(full))
+        ->MakeItem<TLocalFile>(entry);
   }
   // A group of items, the way a scan hands them over.
   std::shared_ptr<TGroup> Group(std::initializer_list<IFileInfoPtr> items) {

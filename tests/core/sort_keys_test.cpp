@@ -52,7 +52,7 @@ TEST(SortKeys, TextColumnsSortAsPairwiseComparisonsDo) {
       entry.name = name;
       entry.size = 10 + index % 3;
       entry.modified = TDateTime::FromSeconds(1000 + index % 5);
-      auto item = std::make_shared<TLocalFile>(shared, entry);
+      auto item = shared->MakeItem<TLocalFile>(entry);
       item->SetIndex(index++);
       group->Add(item);
     }
