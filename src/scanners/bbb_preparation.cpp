@@ -242,11 +242,66 @@ void ClassifySet(std::vector<TReading*> set, size_t open_budget, IPrepareProgres
   }
 }
 
+// Splits a set whose members all have fingerprints into runs of one
+// fingerprint: a member alone in its run differs from every other file of the
+// set and is classed alone without another read (counted as processed). A set
+// with a member the read-ahead left out stays whole.
+void SplitByFingerprints(std::vector<std::vector<TLocalFile*>>& groups,
+                         IPrepareProgress& progress) {
+  int64_t done_bytes = 0;
+  const TLocalFile* last_done = nullptr;
+  std::vector<std::vector<TLocalFile*>> split;
+  split.reserve(groups.size());
+  for (auto& g : groups) {
+    const bool all = std::all_of(g.begin(), g.end(), [](const TLocalFile* f) {
+      return static_cast<const TFileBBB*>(f)->HasFingerprint();
+    });
+    if (!all) {
+      split.push_back(std::move(g));
+      continue;
+    }
+    const auto print = [](const TLocalFile* f) {
+      return static_cast<const TFileBBB*>(f)->Fingerprint();
+    };
+    std::stable_sort(g.begin(), g.end(),
+                     [&](const TLocalFile* a, const TLocalFile* b) { return print(a) < print(b); });
+    for (size_t i = 0; i < g.size();) {
+      size_t j = i + 1;
+      while (j < g.size() && print(g[j]) == print(g[i])) ++j;
+      if (j - i == 1) {
+        static_cast<TFileBBB*>(g[i])->SetContentClass(g_next_class++);
+        done_bytes += g[i]->GetSize();
+        last_done = g[i];
+      } else {
+        split.emplace_back(g.begin() + static_cast<std::ptrdiff_t>(i),
+                           g.begin() + static_cast<std::ptrdiff_t>(j));
+      }
+      i = j;
+    }
+  }
+  groups = std::move(split);
+  if (last_done) progress.AddProcessed(done_bytes, last_done->GetName());
+}
+
 }  // namespace
 
 void TScannerBBB::PrepareComparison(const std::vector<IFileInfoPtr>& files,
                                     IPrepareProgress& progress) {
+  read_ahead_.Stop(/*finish=*/true);
   auto groups = CandidateGroups(files, engine_.ScanSettings());
+  if (const uint64_t read = read_ahead_.FilesRead(); read > 0) {
+    // What the file tests left out of the comparison was read for nothing.
+    uint64_t used = 0;
+    for (const auto& g : groups) {
+      used += static_cast<uint64_t>(std::count_if(g.begin(), g.end(), [](const TLocalFile* f) {
+        return static_cast<const TFileBBB*>(f)->HasFingerprint();
+      }));
+    }
+    AppLog().WriteLog("Small files read during the walk: " + std::to_string(read) + ", of which " +
+                          std::to_string(read - std::min(read, used)) + " not needed",
+                      3);
+    SplitByFingerprints(groups, progress);
+  }
   std::vector<TLocalFile*> firsts;
   for (auto& g : groups) {
     SortForReading(g);

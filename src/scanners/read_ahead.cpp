@@ -15,14 +15,14 @@ TReadAhead::~TReadAhead() {
   Stop(false);
 }
 
-bool TReadAhead::Wanted(const TFileSHA256& file) {
+bool TReadAhead::Wanted(const TLocalFile& file) {
   const TScanConfig& cfg = engine_.ScanSettings();
   const int64_t size = file.GetSize();
   if (size <= 0 || size > kLargestSize || !(size > cfg.MinFileSize)) return false;
   return !(cfg.MaxFileSize != -1 && !(size < cfg.MaxFileSize));
 }
 
-void TReadAhead::Found(const std::shared_ptr<TFileSHA256>& file) {
+void TReadAhead::Found(const std::shared_ptr<TLocalFile>& file) {
   if (disabled_ || !file) return;
   if (!active_) {
     const TScanConfig& cfg = engine_.ScanSettings();
@@ -56,7 +56,7 @@ void TReadAhead::Found(const std::shared_ptr<TFileSHA256>& file) {
   }
 }
 
-void TReadAhead::Queue(const std::shared_ptr<TFileSHA256>& file) {
+void TReadAhead::Queue(const std::shared_ptr<TLocalFile>& file) {
   pending_.push_back(file);
   if (pending_.size() >= kBatch) Flush();
 }
@@ -78,7 +78,7 @@ void TReadAhead::Flush() {
 void TReadAhead::Work() {
   platform::TFolderFdScope folder_fds;
   for (;;) {
-    std::vector<std::shared_ptr<TFileSHA256>> batch;
+    std::vector<std::shared_ptr<TLocalFile>> batch;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || finishing_ || !queue_.empty(); });
@@ -94,22 +94,28 @@ void TReadAhead::Work() {
     };
     std::vector<TLocalFile*> files(batch.size());
     std::transform(batch.begin(), batch.end(), files.begin(),
-                   [](const auto& f) { return static_cast<TLocalFile*>(f.get()); });
-    if (use_cache_) TakeSmallFilesFromCache(files, stop, [this](TFileSHA256*) { ++files_read_; });
-    std::vector<char> store(files.size(), 0);
-    for (size_t i = 0; i < batch.size(); ++i) {
-      if (stop()) break;
-      if (batch[i]->HasShortHash()) continue;
-      // A rotating disk serves one reader at a time in the order of its data:
-      // beside the walk only what is in memory is read, the rest later in order.
-      bool cacheable = false;
-      if (batch[i]->TryShortHashFromMemory(engine_, use_cache_ ? &cacheable : nullptr)) {
-        store[i] = cacheable ? 1 : 0;
-        ++files_read_;
-      }
-    }
-    if (use_cache_) SaveToCache(files, store);
+                   [](const auto& f) { return f.get(); });
+    ReadBatch(files, stop);
   }
+}
+
+void TSha256ReadAhead::ReadBatch(const std::vector<TLocalFile*>& files,
+                                 const std::function<bool()>& stop) {
+  if (use_cache_) TakeSmallFilesFromCache(files, stop, [this](TFileSHA256*) { CountRead(); });
+  std::vector<char> store(files.size(), 0);
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (stop()) break;
+    auto* file = static_cast<TFileSHA256*>(files[i]);
+    if (file->HasShortHash()) continue;
+    // A rotating disk serves one reader at a time in the order of its data:
+    // beside the walk only what is in memory is read, the rest later in order.
+    bool cacheable = false;
+    if (file->TryShortHashFromMemory(engine_, use_cache_ ? &cacheable : nullptr)) {
+      store[i] = cacheable ? 1 : 0;
+      CountRead();
+    }
+  }
+  if (use_cache_) SaveToCache(files, store);
 }
 
 void TReadAhead::Stop(bool finish) {

@@ -1,5 +1,7 @@
 #include "scanners/scanner_bbb.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <vector>
 
@@ -21,6 +23,38 @@ int Order(uint32_t a, uint32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 IFileInfoPtr TScannerBBB::CreateFileItem(const TLocalFolderPtr& folder,
                                          const TLocalEntryInfo& entry) {
   return folder->MakeItem<TFileBBB>(entry);
+}
+
+bool TScannerBBB::AddFoundFile(const TLocalFolderPtr& folder, const TLocalEntryInfo& entry) {
+  auto item = folder->MakeItem<TFileBBB>(entry);
+  const bool result = engine_.AddFile(item);
+  read_ahead_.Found(item);
+  return result;
+}
+
+void TBytesReadAhead::ReadBatch(const std::vector<TLocalFile*>& files,
+                                const std::function<bool()>& stop) {
+  thread_local std::vector<unsigned char> buffer(static_cast<size_t>(kLargestSize));
+  for (auto* file : files) {
+    if (stop()) return;
+    auto* f = static_cast<TFileBBB*>(file);
+    if (f->HasFingerprint()) continue;
+    TFileReader reader;
+    // As the checksum modes' read-ahead: on a rotating disk only from memory.
+    reader.MemoryOnlyOnRotatingDisk();
+    // A file that cannot be read, or is no longer the one the walk found, is
+    // left to the preparation, which reads it again and says why.
+    if (!reader.Open(f->GetFullName())) continue;
+    if (reader.Size() != f->GetSize() || reader.Modified() != f->GetModified() ||
+        reader.Device() != f->Device() || reader.Inode() != f->Inode()) {
+      continue;
+    }
+    const auto size = static_cast<size_t>(f->GetSize());
+    if (reader.Read(buffer.data(), size) != static_cast<int64_t>(size)) continue;
+    f->SetFingerprint(static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), buffer.data(), static_cast<uInt>(size))));
+    CountRead();
+  }
 }
 
 int TScannerBBB::CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) {

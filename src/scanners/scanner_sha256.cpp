@@ -15,7 +15,7 @@ IFileInfoPtr TScannerSHA256::CreateFileItem(const TLocalFolderPtr& folder,
 bool TScannerSHA256::AddFoundFile(const TLocalFolderPtr& folder, const TLocalEntryInfo& entry) {
   auto item = CreateFileItem(folder, entry);
   const bool result = engine_.AddFile(item);
-  read_ahead_.Found(std::dynamic_pointer_cast<TFileSHA256>(item));
+  read_ahead_.Found(std::dynamic_pointer_cast<TLocalFile>(item));
   return result;
 }
 

@@ -31,7 +31,7 @@ class TScannerSHA256 : public TScannerLocal, public IComparisonPreparer {
   bool AddFoundFile(const TLocalFolderPtr& folder, const TLocalEntryInfo& entry) override;
 
  private:
-  TReadAhead read_ahead_{engine_};
+  TSha256ReadAhead read_ahead_{engine_};
 };
 
 }  // namespace nrv

@@ -9,7 +9,10 @@
 
 #include "engine/app_data.h"
 #include "scan_test_support.h"
+#include "scanners/scanner_bbb.h"
 #include "scanners/scanner_sha256.h"
+
+#include <zlib.h>
 
 namespace nrv::testing {
 namespace {
@@ -17,8 +20,16 @@ namespace {
 using G = std::vector<std::vector<std::string>>;
 
 uint64_t FilesReadAhead(TScanEngine& engine) {
-  auto scanner = std::dynamic_pointer_cast<TScannerSHA256>(engine.GetScanner());
-  return scanner ? scanner->FilesReadAhead() : 0;
+  if (auto sha = std::dynamic_pointer_cast<TScannerSHA256>(engine.GetScanner()))
+    return sha->FilesReadAhead();
+  auto bytes = std::dynamic_pointer_cast<TScannerBBB>(engine.GetScanner());
+  return bytes ? bytes->FilesReadAhead() : 0;
+}
+
+uint32_t Crc32(const std::string& data) {
+  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0),
+                                     reinterpret_cast<const Bytef*>(data.data()),
+                                     static_cast<uInt>(data.size())));
 }
 
 TEST(ReadAhead, ReadsTheRepeatedSmallSizesAndChangesNoGroup) {
@@ -66,6 +77,51 @@ TEST(ReadAhead, ReadsTheRepeatedSmallSizesAndChangesNoGroup) {
                          TDateTime::FromTimespec(st.st_ctim), static_cast<uint64_t>(st.st_ino)})
           .empty());
   AppData().Close();
+}
+
+TEST(ReadAhead, TheByteModeTellsFilesApartByChecksumAndComparesTheRestByteForByte) {
+  TTempDir files;
+  G expected(6);
+  for (int i = 0; i < 120; ++i) {
+    const std::string folder = "d" + std::to_string(i % 4);
+    if (i < 4) files.MakeDir(folder);
+    const int size = i % 3 + 1, variant = (i / 3) % 2;
+    expected[static_cast<size_t>(size - 1) * 2 + static_cast<size_t>(variant)].push_back(
+        files.WriteFile(folder + "/f" + std::to_string(i) + ".dat",
+                        std::string(static_cast<size_t>(size), variant ? 'b' : 'a')));
+  }
+  // Two contents of one size with one CRC-32: the checksum read beside the walk
+  // cannot tell them apart, the bytes must. The copy of the first is its only
+  // duplicate; a second pair of that kind has none.
+  const std::string plain(64, 'a');
+  const std::string twin = std::string("\x20\x67\x10\xba\x60", 5) + std::string(59, 'a');
+  ASSERT_NE(plain, twin);
+  ASSERT_EQ(Crc32(plain), Crc32(twin));
+  expected.push_back({files.WriteFile("crc_plain.dat", plain),
+                      files.WriteFile("crc_plain copy.dat", plain)});
+  files.WriteFile("crc_twin.dat", twin);
+  std::string plain2 = plain + "z", twin2 = twin + "z";
+  ASSERT_EQ(Crc32(plain2), Crc32(twin2));
+  files.WriteFile("crc2_plain.dat", plain2);
+  files.WriteFile("crc2_twin.dat", twin2);
+  for (int i = 0; i < 5; ++i)
+    files.WriteFile("u" + std::to_string(i) + ".dat", std::string(10 + i, 'u'));
+  const std::string large(70'000, 'L');
+  expected.push_back({files.WriteFile("large1.dat", large), files.WriteFile("large2.dat", large)});
+  for (auto& g : expected) std::sort(g.begin(), g.end());
+  std::sort(expected.begin(), expected.end());
+
+  for (const bool names_compared : {false, true}) {
+    SCOPED_TRACE(names_compared ? "names compared: no read-ahead" : "read-ahead");
+    TScanEngine engine;
+    RegisterScanModes(engine);
+    auto config = ConfigFor({files.Path()});
+    config.IncludeExtension = names_compared;
+    RunScan(engine, 1, config);
+    EXPECT_EQ(GroupNames(engine), expected);
+    // The small files of repeated sizes: 120, 3 and 2 of them.
+    EXPECT_EQ(FilesReadAhead(engine), names_compared ? 0u : 125u);
+  }
 }
 
 }  // namespace
