@@ -65,6 +65,10 @@ class TScannerBBB : public TScannerLocal, public IComparisonPreparer {
   // contents diverge, so that each file is read at most once more.
   void PrepareComparison(const std::vector<IFileInfoPtr>& files,
                          IPrepareProgress& progress) override;
+  // Sorts each run of equal size by the content classes copied into an array of
+  // its own; empty when names take part in the comparison or two files of one
+  // size have no class (the comparison must read them).
+  std::vector<uint32_t> PreparedOrder(const std::vector<IFileInfoPtr>& files) override;
   void WalkEnded() override { read_ahead_.Stop(/*finish=*/true); }
   // Small files read while the last walk went on.
   uint64_t FilesReadAhead() const { return read_ahead_.FilesRead(); }

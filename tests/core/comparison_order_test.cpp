@@ -1,13 +1,19 @@
-// Mode 0 puts the prepared files in order from their digests alone; that order
-// must be the one the pairwise comparison gives, or groups would split, merge
-// or change their order and their kept copies. Names that take part in the
-// comparison (here: one extension for every file, so that they change
-// nothing) make the engine sort pairwise, which gives the reference.
+// Modes 0 and 1 put the prepared files in order from their digests or content
+// classes alone; that order must be the one the pairwise comparison gives, or
+// groups would split, merge or change their order and their kept copies. Names
+// that take part in the comparison (here: one extension for every file, so
+// that they change nothing) make the engine sort pairwise, which gives the
+// reference for mode 0; mode 1's classes are numbered as the reading meets
+// them, so its order is checked against a pairwise sort of the same items.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <random>
 
 #include "scan_test_support.h"
+#include "scanners/scanner_bbb.h"
 
 namespace nrv::testing {
 namespace {
@@ -47,6 +53,52 @@ TEST(ComparisonOrder, DigestOrderEqualsThePairwiseComparison) {
   }
   EXPECT_GT(by_order[0].size(), 20u);
   EXPECT_EQ(by_order[0], by_order[1]);
+}
+
+TEST(ComparisonOrder, ClassOrderEqualsThePairwiseByteComparison) {
+  TScanEngine engine;
+  RegisterScanModes(engine);
+  engine.SetScanMode(1);
+  auto scanner = std::dynamic_pointer_cast<TScannerBBB>(engine.GetScanner());
+  ASSERT_TRUE(scanner);
+  std::mt19937 random(11);
+  std::vector<TLocalFolderPtr> folders;
+  for (int i = 0; i < 3; ++i) folders.push_back(std::make_shared<TLocalFolder>("/f" + std::to_string(i) + "/"));
+  // Runs of one size, largest first as the engine hands them over, with few
+  // classes each; at most one file of a run is left without a class.
+  std::vector<IFileInfoPtr> files;
+  for (int size = 40; size > 0; --size) {
+    const int members = 1 + static_cast<int>(random() % 6);
+    const bool one_unclassed = random() % 4 == 0;
+    for (int m = 0; m < members; ++m) {
+      TLocalEntryInfo entry;
+      entry.name = "n" + std::to_string(files.size());
+      entry.size = size;
+      entry.mode = S_IFREG | 0644;
+      auto item = folders[random() % folders.size()]->MakeItem<TFileBBB>(entry);
+      if (!(one_unclassed && m == 0)) item->SetContentClass(1 + random() % 3 + 10 * size);
+      files.push_back(item);
+    }
+  }
+  std::vector<IFileInfoPtr> pairwise = files;
+  std::stable_sort(pairwise.begin(), pairwise.end(), [&](const auto& a, const auto& b) {
+    return scanner->CompareFiles(a, b) < 0;
+  });
+  const std::vector<uint32_t> order = scanner->PreparedOrder(files);
+  ASSERT_EQ(order.size(), files.size());
+  std::vector<IFileInfoPtr> by_class;
+  for (uint32_t i : order) by_class.push_back(files[i]);
+  EXPECT_EQ(by_class, pairwise);
+
+  // Two files of one size without a class: only reading them can order them.
+  TLocalEntryInfo entry;
+  entry.size = 1;
+  entry.mode = S_IFREG | 0644;
+  entry.name = "x";
+  files.push_back(folders[0]->MakeItem<TFileBBB>(entry));
+  entry.name = "y";
+  files.push_back(folders[0]->MakeItem<TFileBBB>(entry));
+  EXPECT_TRUE(scanner->PreparedOrder(files).empty());
 }
 
 }  // namespace
