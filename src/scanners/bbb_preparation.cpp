@@ -283,13 +283,37 @@ void SplitByFingerprints(std::vector<std::vector<TLocalFile*>>& groups,
   if (last_done) progress.AddProcessed(done_bytes, last_done->GetName());
 }
 
+void ReadMissingFingerprints(const std::vector<std::vector<TLocalFile*>>& groups,
+                             IPrepareProgress& progress) {
+  std::vector<TLocalFile*> missing;
+  TWorkPlan plan;
+  for (const auto& g : groups) {
+    if (g.front()->GetSize() > TReadAhead::kLargestSize) continue;
+    for (auto* f : g) {
+      if (static_cast<const TFileBBB*>(f)->HasFingerprint()) continue;
+      missing.push_back(f);
+      plan.certain += {1, f->GetSize()};
+    }
+  }
+  if (missing.empty()) return;
+  SortForReading(missing);
+  progress.BeginStage(plan);
+  ParallelRead(missing.size(), ReaderThreadsForItems(missing), [&](size_t i) {
+    if (progress.StopRequested()) return;
+    auto* f = static_cast<TFileBBB*>(missing[i]);
+    f->ReadFingerprint(/*memory_only=*/false);
+    progress.AddWork({1, f->GetSize()});
+  });
+}
+
 }  // namespace
 
 void TScannerBBB::PrepareComparison(const std::vector<IFileInfoPtr>& files,
                                     IPrepareProgress& progress) {
   read_ahead_.Stop(/*finish=*/true);
   auto groups = CandidateGroups(files, engine_.ScanSettings());
-  if (const uint64_t read = read_ahead_.FilesRead(); read > 0) {
+  const uint64_t read_ahead = read_ahead_.FilesRead();
+  if (read_ahead > 0) {
     // What the file tests left out of the comparison was read for nothing.
     uint64_t used = 0;
     for (const auto& g : groups) {
@@ -297,9 +321,18 @@ void TScannerBBB::PrepareComparison(const std::vector<IFileInfoPtr>& files,
         return static_cast<const TFileBBB*>(f)->HasFingerprint();
       }));
     }
-    AppLog().WriteLog("Small files read during the walk: " + std::to_string(read) + ", of which " +
-                          std::to_string(read - std::min(read, used)) + " not needed",
+    AppLog().WriteLog("Small files read during the walk: " + std::to_string(read_ahead) +
+                          ", of which " + std::to_string(read_ahead - std::min(read_ahead, used)) +
+                          " not needed",
                       3);
+  }
+  // The small files the read-ahead did not reach (it was busy, or they were
+  // not in memory on a rotating disk) get their fingerprints here, in the
+  // order of their data: read in step set by set, a set's members lie all
+  // over the tree, each in another folder than the one before.
+  if (read_ahead > 0) {
+    ReadMissingFingerprints(groups, progress);
+    if (progress.StopRequested()) return;
     SplitByFingerprints(groups, progress);
   }
   std::vector<TLocalFile*> firsts;

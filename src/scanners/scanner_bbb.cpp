@@ -32,28 +32,30 @@ bool TScannerBBB::AddFoundFile(const TLocalFolderPtr& folder, const TLocalEntryI
   return result;
 }
 
+bool TFileBBB::ReadFingerprint(bool memory_only) {
+  if (GetSize() > TReadAhead::kLargestSize) return false;
+  thread_local std::vector<unsigned char> buffer(static_cast<size_t>(TReadAhead::kLargestSize));
+  TFileReader reader;
+  if (memory_only) reader.MemoryOnlyOnRotatingDisk();
+  if (!reader.Open(GetFullName())) return false;
+  if (reader.Size() != GetSize() || reader.Modified() != GetModified() ||
+      reader.Device() != Device() || reader.Inode() != Inode()) {
+    return false;
+  }
+  const auto size = static_cast<size_t>(GetSize());
+  if (reader.Read(buffer.data(), size) != static_cast<int64_t>(size)) return false;
+  SetFingerprint(static_cast<uint32_t>(
+      crc32(crc32(0L, Z_NULL, 0), buffer.data(), static_cast<uInt>(size))));
+  return true;
+}
+
 void TBytesReadAhead::ReadBatch(const std::vector<TLocalFile*>& files,
                                 const std::function<bool()>& stop) {
-  thread_local std::vector<unsigned char> buffer(static_cast<size_t>(kLargestSize));
   for (auto* file : files) {
     if (stop()) return;
     auto* f = static_cast<TFileBBB*>(file);
-    if (f->HasFingerprint()) continue;
-    TFileReader reader;
     // As the checksum modes' read-ahead: on a rotating disk only from memory.
-    reader.MemoryOnlyOnRotatingDisk();
-    // A file that cannot be read, or is no longer the one the walk found, is
-    // left to the preparation, which reads it again and says why.
-    if (!reader.Open(f->GetFullName())) continue;
-    if (reader.Size() != f->GetSize() || reader.Modified() != f->GetModified() ||
-        reader.Device() != f->Device() || reader.Inode() != f->Inode()) {
-      continue;
-    }
-    const auto size = static_cast<size_t>(f->GetSize());
-    if (reader.Read(buffer.data(), size) != static_cast<int64_t>(size)) continue;
-    f->SetFingerprint(static_cast<uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), buffer.data(), static_cast<uInt>(size))));
-    CountRead();
+    if (!f->HasFingerprint() && f->ReadFingerprint(/*memory_only=*/true)) CountRead();
   }
 }
 

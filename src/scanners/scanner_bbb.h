@@ -30,6 +30,11 @@ class TFileBBB : public TLocalFile {
     fingerprint_ = value;
     content_class_ |= kHasFingerprint;
   }
+  // Reads the whole file (at most TReadAhead::kLargestSize bytes) for its
+  // fingerprint; with `memory_only`, on a rotating disk only from memory. False,
+  // and no fingerprint, when the file cannot be read or is no longer the one the
+  // walk found: the reading in step then reads it again and says why.
+  bool ReadFingerprint(bool memory_only);
 
  private:
   // Classes are counted from 1 and never come near the top bit, which tells
