@@ -245,7 +245,7 @@ void ClassifySet(std::vector<TReading*> set, size_t open_budget, IPrepareProgres
 // Splits a set whose members all have fingerprints into runs of one
 // fingerprint: a member alone in its run differs from every other file of the
 // set and is classed alone without another read (counted as processed). A set
-// with a member the read-ahead left out stays whole.
+// with a member that could not be read for one stays whole.
 void SplitByFingerprints(std::vector<std::vector<TLocalFile*>>& groups,
                          IPrepareProgress& progress) {
   int64_t done_bytes = 0;
@@ -325,12 +325,10 @@ void TScannerBBB::PrepareComparison(const std::vector<IFileInfoPtr>& files,
                           ", of which " + std::to_string(read_ahead - std::min(read_ahead, used)) +
                           " not needed",
                       3);
-  }
-  // The small files the read-ahead did not reach (it was busy, or they were
-  // not in memory on a rotating disk) get their fingerprints here, in the
-  // order of their data: read in step set by set, a set's members lie all
-  // over the tree, each in another folder than the one before.
-  if (read_ahead > 0) {
+    // The small files the read-ahead did not reach (it was busy, or they were
+    // not in memory on a rotating disk) get their fingerprints here, in the
+    // order of their data: read in step set by set, a set's members lie all
+    // over the tree, each in another folder than the one before.
     ReadMissingFingerprints(groups, progress);
     if (progress.StopRequested()) return;
     SplitByFingerprints(groups, progress);

@@ -32,12 +32,12 @@ uint32_t Crc32(const std::string& data) {
                                      static_cast<uInt>(data.size())));
 }
 
-TEST(ReadAhead, ReadsTheRepeatedSmallSizesAndChangesNoGroup) {
-  TTempDir files, cache_dir;
-  // 300 files of three sizes, two contents each: six groups of 50. Five files
-  // of sizes met once, and an equal pair too large to be read ahead.
+// `count` files of three sizes, two contents each, in four folders (six groups
+// of count/6); five files of sizes met once; an equal pair too large to be read
+// ahead. Returns the groups they make.
+G WriteSmallSets(TTempDir& files, int count) {
   G expected(6);
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < count; ++i) {
     const std::string folder = "d" + std::to_string(i % 4);
     if (i < 4) files.MakeDir(folder);
     const int size = i % 3 + 1, variant = (i / 3) % 2;
@@ -49,8 +49,18 @@ TEST(ReadAhead, ReadsTheRepeatedSmallSizesAndChangesNoGroup) {
     files.WriteFile("u" + std::to_string(i) + ".dat", std::string(10 + i, 'u'));
   const std::string large(70'000, 'L');
   expected.push_back({files.WriteFile("large1.dat", large), files.WriteFile("large2.dat", large)});
-  for (auto& g : expected) std::sort(g.begin(), g.end());
-  std::sort(expected.begin(), expected.end());
+  return expected;
+}
+
+void SortGroups(G& groups) {
+  for (auto& g : groups) std::sort(g.begin(), g.end());
+  std::sort(groups.begin(), groups.end());
+}
+
+TEST(ReadAhead, ReadsTheRepeatedSmallSizesAndChangesNoGroup) {
+  TTempDir files, cache_dir;
+  G expected = WriteSmallSets(files, 300);
+  SortGroups(expected);
 
   ASSERT_TRUE(AppData().SetDatabase(cache_dir / "cache.data"));
   // Digests are cached only for files last changed two seconds before the read.
@@ -81,15 +91,7 @@ TEST(ReadAhead, ReadsTheRepeatedSmallSizesAndChangesNoGroup) {
 
 TEST(ReadAhead, TheByteModeTellsFilesApartByChecksumAndComparesTheRestByteForByte) {
   TTempDir files;
-  G expected(6);
-  for (int i = 0; i < 120; ++i) {
-    const std::string folder = "d" + std::to_string(i % 4);
-    if (i < 4) files.MakeDir(folder);
-    const int size = i % 3 + 1, variant = (i / 3) % 2;
-    expected[static_cast<size_t>(size - 1) * 2 + static_cast<size_t>(variant)].push_back(
-        files.WriteFile(folder + "/f" + std::to_string(i) + ".dat",
-                        std::string(static_cast<size_t>(size), variant ? 'b' : 'a')));
-  }
+  G expected = WriteSmallSets(files, 120);
   // Two contents of one size with one CRC-32: the checksum read beside the walk
   // cannot tell them apart, the bytes must. The copy of the first is its only
   // duplicate; a second pair of that kind has none.
@@ -104,12 +106,7 @@ TEST(ReadAhead, TheByteModeTellsFilesApartByChecksumAndComparesTheRestByteForByt
   ASSERT_EQ(Crc32(plain2), Crc32(twin2));
   files.WriteFile("crc2_plain.dat", plain2);
   files.WriteFile("crc2_twin.dat", twin2);
-  for (int i = 0; i < 5; ++i)
-    files.WriteFile("u" + std::to_string(i) + ".dat", std::string(10 + i, 'u'));
-  const std::string large(70'000, 'L');
-  expected.push_back({files.WriteFile("large1.dat", large), files.WriteFile("large2.dat", large)});
-  for (auto& g : expected) std::sort(g.begin(), g.end());
-  std::sort(expected.begin(), expected.end());
+  SortGroups(expected);
 
   for (const bool names_compared : {false, true}) {
     SCOPED_TRACE(names_compared ? "names compared: no read-ahead" : "read-ahead");
