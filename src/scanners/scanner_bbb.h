@@ -21,9 +21,10 @@ class TFileBBB : public TLocalFile {
   void SetContentClass(uint64_t value) {
     content_class_ = (content_class_ & kHasFingerprint) | value;
   }
-  // A checksum of the whole file, read beside the walk: files whose checksums
-  // differ differ, and those whose checksums agree are still compared byte by
-  // byte. Known only for small files that were read in time.
+  // A CRC-32 of the whole file, read beside the walk (or, for the files the
+  // read-ahead missed, before the reading in step): files whose checksums differ
+  // differ, and those whose checksums agree are still compared byte by byte.
+  // Known only for small files, and only when the read-ahead ran.
   bool HasFingerprint() const { return (content_class_ & kHasFingerprint) != 0; }
   uint32_t Fingerprint() const { return fingerprint_; }
   void SetFingerprint(uint32_t value) {
