@@ -35,10 +35,9 @@ std::vector<uint32_t> TScannerBBB::PreparedOrder(const std::vector<IFileInfoPtr>
     }
     // Two files without a class are compared by reading them (or by their
     // checksums): only the comparison itself can order them.
-    if (end - begin > 1 &&
-        std::count_if(run.begin(), run.end(), [](const TKey& k) {
-          return k.content_class == UINT64_MAX;
-        }) > 1) {
+    if (end - begin > 1 && std::count_if(run.begin(), run.end(), [](const TKey& k) {
+                             return k.content_class == UINT64_MAX;
+                           }) > 1) {
       return {};
     }
     std::sort(run.begin(), run.end(), [](const TKey& a, const TKey& b) {

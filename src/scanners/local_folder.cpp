@@ -313,8 +313,8 @@ void* TLocalFolder::ItemRoom(size_t size, size_t align, void (*destroy)(void*)) 
     // Sized from the listing when the walk told how many files it holds, else
     // doubling from a small start.
     const uint32_t previous = item_blocks_.empty() ? 0 : item_blocks_.back().capacity;
-    const size_t wanted = items_expected_ > 0 ? items_expected_
-                                              : std::clamp<size_t>(previous * 2, 4, 256);
+    const size_t wanted =
+        items_expected_ > 0 ? items_expected_ : std::clamp<size_t>(previous * 2, 4, 256);
     items_expected_ = 0;
     const auto capacity = static_cast<uint32_t>(std::min<size_t>(wanted, UINT32_MAX / size));
     item_blocks_.push_back({std::make_unique_for_overwrite<std::byte[]>(capacity * size), destroy,

@@ -100,8 +100,7 @@ class TSha256ReadAhead : public TReadAhead {
   ~TSha256ReadAhead() override { Stop(false); }
 
  protected:
-  void ReadBatch(const std::vector<TLocalFile*>& files,
-                 const std::function<bool()>& stop) override;
+  void ReadBatch(const std::vector<TLocalFile*>& files, const std::function<bool()>& stop) override;
 };
 
 }  // namespace nrv

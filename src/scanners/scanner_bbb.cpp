@@ -44,8 +44,8 @@ bool TFileBBB::ReadFingerprint(bool memory_only) {
   }
   const auto size = static_cast<size_t>(GetSize());
   if (reader.Read(buffer.data(), size) != static_cast<int64_t>(size)) return false;
-  SetFingerprint(static_cast<uint32_t>(
-      crc32(crc32(0L, Z_NULL, 0), buffer.data(), static_cast<uInt>(size))));
+  SetFingerprint(
+      static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), buffer.data(), static_cast<uInt>(size))));
   return true;
 }
 

@@ -55,8 +55,7 @@ class TBytesReadAhead : public TReadAhead {
   ~TBytesReadAhead() override { Stop(false); }
 
  protected:
-  void ReadBatch(const std::vector<TLocalFile*>& files,
-                 const std::function<bool()>& stop) override;
+  void ReadBatch(const std::vector<TLocalFile*>& files, const std::function<bool()>& stop) override;
 };
 
 // Mode 1: files of equal size whose bytes are equal.

@@ -63,7 +63,8 @@ TEST(ComparisonOrder, ClassOrderEqualsThePairwiseByteComparison) {
   ASSERT_TRUE(scanner);
   std::mt19937 random(11);
   std::vector<TLocalFolderPtr> folders;
-  for (int i = 0; i < 3; ++i) folders.push_back(std::make_shared<TLocalFolder>("/f" + std::to_string(i) + "/"));
+  for (int i = 0; i < 3; ++i)
+    folders.push_back(std::make_shared<TLocalFolder>("/f" + std::to_string(i) + "/"));
   // Runs of one size, largest first as the engine hands them over, with few
   // classes each; at most one file of a run is left without a class.
   std::vector<IFileInfoPtr> files;
@@ -81,9 +82,8 @@ TEST(ComparisonOrder, ClassOrderEqualsThePairwiseByteComparison) {
     }
   }
   std::vector<IFileInfoPtr> pairwise = files;
-  std::stable_sort(pairwise.begin(), pairwise.end(), [&](const auto& a, const auto& b) {
-    return scanner->CompareFiles(a, b) < 0;
-  });
+  std::stable_sort(pairwise.begin(), pairwise.end(),
+                   [&](const auto& a, const auto& b) { return scanner->CompareFiles(a, b) < 0; });
   const std::vector<uint32_t> order = scanner->PreparedOrder(files);
   ASSERT_EQ(order.size(), files.size());
   std::vector<IFileInfoPtr> by_class;

@@ -99,8 +99,8 @@ TEST(ReadAhead, TheByteModeTellsFilesApartByChecksumAndComparesTheRestByteForByt
   const std::string twin = std::string("\x20\x67\x10\xba\x60", 5) + std::string(59, 'a');
   ASSERT_NE(plain, twin);
   ASSERT_EQ(Crc32(plain), Crc32(twin));
-  expected.push_back({files.WriteFile("crc_plain.dat", plain),
-                      files.WriteFile("crc_plain copy.dat", plain)});
+  expected.push_back(
+      {files.WriteFile("crc_plain.dat", plain), files.WriteFile("crc_plain copy.dat", plain)});
   files.WriteFile("crc_twin.dat", twin);
   std::string plain2 = plain + "z", twin2 = twin + "z";
   ASSERT_EQ(Crc32(plain2), Crc32(twin2));

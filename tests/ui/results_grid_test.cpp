@@ -289,8 +289,8 @@ TEST_F(ResultsGridTest, MasterRowsAreGreenAndCannotBeTicked) {
     TLocalEntryInfo entry;
     entry.name = "a.txt";
     entry.size = 4;
-    return std::make_shared<TLocalFolder>(dir_ / folder + "/")->MakeItem<TFileMaster>(entry,
-                                                                                     master);
+    return std::make_shared<TLocalFolder>(dir_ / folder + "/")
+        ->MakeItem<TFileMaster>(entry, master);
   };
   auto group = std::make_shared<TGroup>();
   group->SetGroupNo(1);
