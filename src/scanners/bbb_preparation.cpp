@@ -30,7 +30,7 @@ namespace {
 
 constexpr size_t kBlock = 65521;  // fits the 16-bit length of the CRC routine
 constexpr size_t kMinBlock = 256;
-constexpr size_t kSetBlockMemory = size_t{16} << 20;  // block memory of one set in step
+constexpr size_t kSetBlockMemory = size_t{1} << 20;  // block memory of one set in step
 constexpr size_t kMaxOpenPerThread = 256;
 // Descriptors left for everything else: the log, the cache database, windows.
 constexpr size_t kReservedDescriptors = 32;
