@@ -3,12 +3,11 @@
 #include <vector>
 
 #include "engine/comparison_preparer.h"
+#include "scanners/file_sha256.h"
 
 namespace nrv {
 
 class TScanEngine;
-class TLocalFile;
-class TFileSHA256;
 
 // Computes, in parallel, the first-block digests of the items (all
 // `TFileSHA256` or derived, sorted largest first) that share their size, and
@@ -21,11 +20,13 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
 // A file that fits in the first block is hashed whole by that read, so its
 // digest is looked up in the cache before and kept there after. Takes from the
 // cache the digests of those `files` (all `TFileSHA256`) that fit and have none
-// yet, calling `taken` for each.
+// yet (keeping, as the read would, only their first-block digests), calling
+// `taken` for each.
 void TakeSmallFilesFromCache(const std::vector<TLocalFile*>& files,
                              const std::function<bool()>& stop_requested,
                              const std::function<void(TFileSHA256*)>& taken);
-// Keeps the whole-file digests of those `files` whose `store` flag is set.
-void SaveToCache(const std::vector<TLocalFile*>& files, const std::vector<char>& store);
+// Keeps in the cache the whole-file digests `digests` (one for each of the
+// `files`; those without a state are left out).
+void SaveToCache(const std::vector<TLocalFile*>& files, const std::vector<TDigest>& digests);
 
 }  // namespace nrv

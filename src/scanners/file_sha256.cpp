@@ -34,7 +34,48 @@ bool SettledBeforeRead(const THashResult& r) {
   return r.modified.ns < limit && r.change_time.ns < limit;
 }
 
+// The whole-file digest of an item that stands for itself (its address only
+// is used).
+const uint8_t kOwnPathMark[1] = {0};
+
 }  // namespace
+
+TShortDigest TFileSHA256::ShortDigest() const {
+  TShortDigest d;
+  d.bytes = short_bytes_;
+  d.state = static_cast<TDigestState::TState>(Spare());
+  return d;
+}
+
+TDigest TFileSHA256::FullDigest() const {
+  TDigest d;
+  if (full_ == kOwnPathMark) {
+    d.state = TDigest::kOwnPath;
+  } else if (full_) {
+    std::copy_n(full_, d.bytes.size(), d.bytes.begin());
+    d.state = TDigest::kValue;
+  }
+  return d;
+}
+
+void TFileSHA256::SetShort(const TShortDigest& digest) {
+  short_bytes_ = digest.bytes;
+  Spare() = digest.state;
+}
+
+void TFileSHA256::SetFull(const TDigest& digest) {
+  switch (digest.state) {
+    case TDigest::kNone:
+      full_ = nullptr;
+      break;
+    case TDigest::kOwnPath:
+      full_ = kOwnPathMark;
+      break;
+    case TDigest::kValue:
+      full_ = Folder().KeepBytes(digest.bytes.data(), digest.bytes.size());
+      break;
+  }
+}
 
 template <size_t N>
 bool TDigestOf<N>::SetHex(const std::string& hex) {
@@ -70,26 +111,28 @@ template int TFileSHA256::Compare(const TShortDigest&, const TFileSHA256&, const
 template int TFileSHA256::Compare(const TDigest&, const TFileSHA256&, const TDigest&,
                                   const TFileSHA256&);
 
-bool TFileSHA256::EnsureShortHash(const TScanEngine& engine, bool* cacheable) {
-  return ShortHash(engine, cacheable, false, nullptr);
+bool TFileSHA256::EnsureShortHash(const TScanEngine& engine, TDigest* to_cache) {
+  return ShortHash(engine, to_cache, false, nullptr);
 }
 
-bool TFileSHA256::TryShortHashFromMemory(const TScanEngine& engine, bool* cacheable) {
+bool TFileSHA256::TryShortHashFromMemory(const TScanEngine& engine, TDigest* to_cache) {
   bool not_in_memory = false;
-  ShortHash(engine, cacheable, true, &not_in_memory);
+  ShortHash(engine, to_cache, true, &not_in_memory);
   return !not_in_memory;
 }
 
-bool TFileSHA256::ShortHash(const TScanEngine& engine, bool* cacheable, bool memory_only,
+bool TFileSHA256::ShortHash(const TScanEngine& engine, TDigest* to_cache, bool memory_only,
                             bool* not_in_memory) {
-  if (cacheable) *cacheable = false;
-  if (short_.state != TShortDigest::kNone) return false;
+  if (to_cache) to_cache->state = TDigest::kNone;
+  if (HasShortHash()) return false;
   // Of a file no longer than the first block, this is the whole file's digest.
+  const bool whole = GetSize() <= static_cast<int64_t>(kFirstBlockSize);
   TDigest digest;
+  bool cacheable = false;
   bool from_disk = false;
   if (GetSize() > 0) {
     THashResult r =
-        Sha256OfFirstBlock(GetFullName(), kFirstBlockSize, cacheable != nullptr, memory_only);
+        Sha256OfFirstBlock(GetFullName(), kFirstBlockSize, to_cache != nullptr, memory_only);
     from_disk = r.from_disk;
     if (r.not_in_memory) {
       *not_in_memory = true;
@@ -103,39 +146,39 @@ bool TFileSHA256::ShortHash(const TScanEngine& engine, bool* cacheable, bool mem
       SetOwnPath(digest);
     } else {
       digest.Set(r.digest);
-      if (cacheable && GetSize() <= static_cast<int64_t>(kFirstBlockSize)) {
-        *cacheable = SettledBeforeRead(r);
-      }
+      cacheable = to_cache && whole && SettledBeforeRead(r);
     }
   } else {
     digest.SetHex(kEmptySha256);
   }
+  TShortDigest short_digest;
   if (engine.StopRequested()) {
-    SetOwnPath(short_);
-    if (cacheable) *cacheable = false;
+    SetOwnPath(short_digest);
+    SetShort(short_digest);
     return from_disk;
   }
-  short_.SetPrefixOf(digest);
+  short_digest.SetPrefixOf(digest);
+  SetShort(short_digest);
   SetAnalyzed(std::max<int64_t>(GetAnalyzed(), std::min<int64_t>(GetSize(), kFirstBlockSize)));
-  if (GetSize() <= static_cast<int64_t>(kFirstBlockSize)) {
-    full_ = digest;
+  if (whole) {
     SetAnalyzed(GetSize());
+    if (cacheable) *to_cache = digest;
   }
   return from_disk;
 }
 
 void TFileSHA256::EnsureFullHash(const TScanEngine& engine) {
-  if (full_.state != TDigest::kNone) return;
+  if (HasFullHash()) return;
   const bool use_cache = engine.ScanSettings().CacheFileInfo && GetSize() > 0;
   if (use_cache) {
     std::string cached = AppData().FindFileHash(CacheKey());
     if (!cached.empty() && !engine.StopRequested()) {
       TakeCachedFullHash(cached);
-      if (full_.state != TDigest::kNone) return;
+      if (HasFullHash()) return;
     }
   }
   if (ComputeFullHash(engine) && use_cache) {
-    AppData().SaveFileHash(CacheKey(), full_.Hex());
+    AppData().SaveFileHash(CacheKey(), FullDigest().Hex());
   }
 }
 
@@ -144,14 +187,21 @@ TCacheKey TFileSHA256::CacheKey() const {
   return TCacheKey{GetFullName(), id.size, id.modified, id.changed, id.inode};
 }
 
-void TFileSHA256::TakeCachedFullHash(const std::string& hex) {
-  if (!full_.SetHex(hex)) return;
+void TFileSHA256::TakeCachedFullHash(const std::string& hex, bool keep_whole) {
+  TDigest digest;
+  if (!digest.SetHex(hex)) return;
+  const bool whole = GetSize() <= static_cast<int64_t>(kFirstBlockSize);
+  if (keep_whole || !whole) SetFull(digest);
   SetAnalyzed(GetSize());
-  if (GetSize() <= static_cast<int64_t>(kFirstBlockSize)) short_.SetPrefixOf(full_);
+  if (whole) {
+    TShortDigest short_digest;
+    short_digest.SetPrefixOf(digest);
+    SetShort(short_digest);
+  }
 }
 
 bool TFileSHA256::ComputeFullHash(const TScanEngine& engine) {
-  if (full_.state != TDigest::kNone) return false;
+  if (HasFullHash()) return false;
   TDigest digest;
   bool cacheable = false;
   if (GetSize() > 0) {
@@ -173,12 +223,17 @@ bool TFileSHA256::ComputeFullHash(const TScanEngine& engine) {
   }
   if (engine.StopRequested() || digest.state == TDigest::kNone) {
     // Partial data never becomes a digest, in the item or in the cache.
-    SetOwnPath(full_);
+    SetOwnPath(digest);
+    SetFull(digest);
     return false;
   }
-  full_ = digest;
+  SetFull(digest);
   SetAnalyzed(GetSize());
-  if (GetSize() <= static_cast<int64_t>(kFirstBlockSize)) short_.SetPrefixOf(full_);
+  if (GetSize() <= static_cast<int64_t>(kFirstBlockSize)) {
+    TShortDigest short_digest;
+    short_digest.SetPrefixOf(digest);
+    SetShort(short_digest);
+  }
   return cacheable;
 }
 

@@ -44,37 +44,46 @@ using TShortDigest = TDigestOf<8>;
 // whole file. Each is computed at most once per scan and kept. A file that
 // cannot be read (or changed, or whose reading was stopped) gets its own path in
 // place of a digest, which equals no other file's.
+//
+// Most files of a tree never need the whole file's digest (their size or first
+// block is their own): the item holds only a pointer to it, and the digest
+// itself is kept in the folder's blocks once known.
 class TFileSHA256 : public TLocalFile {
  public:
   using TLocalFile::TLocalFile;
 
-  bool IsReady() const override {
-    return short_.state != TDigest::kNone && full_.state != TDigest::kNone;
-  }
+  bool IsReady() const override { return HasShortHash() && HasFullHash(); }
   // Compute the digests when not yet known. EnsureShortHash tells whether its
-  // block had to come from the disk (not from memory); with `cacheable`, a file
-  // that fits in the block is read as ComputeFullHash reads it, and *cacheable
-  // tells whether its digest, the whole file's, belongs in the cache.
-  bool EnsureShortHash(const TScanEngine& engine, bool* cacheable = nullptr);
+  // block had to come from the disk (not from memory). A file that fits in the
+  // block is hashed whole by that read, yet keeps only the first-block digest
+  // (the first 8 bytes of the whole one): most such files share them with no
+  // other file, and the few that do get their whole digest from
+  // EnsureFullHash. With `to_cache`, such a file is read as ComputeFullHash
+  // reads it, and *to_cache receives its whole digest when it belongs in the
+  // cache (no state otherwise).
+  bool EnsureShortHash(const TScanEngine& engine, TDigest* to_cache = nullptr);
   // EnsureShortHash for a read beside the walk: on a rotating disk only from
   // memory; false, and the item unchanged, when the data is not there.
-  bool TryShortHashFromMemory(const TScanEngine& engine, bool* cacheable);
+  bool TryShortHashFromMemory(const TScanEngine& engine, TDigest* to_cache);
   void EnsureFullHash(const TScanEngine& engine);
   // Reads the whole file for its digest, without the cache. Returns true when
   // the digest belongs in the cache: read completely from the file the scan
   // found, unchanged while read, and last written long enough before the read
   // that a later write cannot leave all of its times as they were.
   bool ComputeFullHash(const TScanEngine& engine);
-  // Takes a digest found in the cache.
-  void TakeCachedFullHash(const std::string& hex);
-  bool HasShortHash() const { return short_.state != TDigest::kNone; }
-  bool HasFullHash() const { return full_.state != TDigest::kNone; }
-  const TShortDigest& ShortDigest() const { return short_; }
-  const TDigest& FullDigest() const { return full_; }
+  // Takes a digest found in the cache. With `keep_whole` false, a file that
+  // fits in the first block keeps only its first-block digest, as
+  // EnsureShortHash does.
+  void TakeCachedFullHash(const std::string& hex, bool keep_whole = true);
+  bool HasShortHash() const { return Spare() != TDigestState::kNone; }
+  bool HasFullHash() const { return full_ != nullptr; }
+  TShortDigest ShortDigest() const;
+  TDigest FullDigest() const;
   // What the cache files this item's digest under.
   TCacheKey CacheKey() const;
   std::string ScanContentDigest() const override {
-    return full_.state == TDigest::kValue ? full_.Hex() : std::string();
+    const TDigest full = FullDigest();
+    return full.state == TDigest::kValue ? full.Hex() : std::string();
   }
 
   // Orders two items' digests as their texts would be ordered by kind: real
@@ -88,11 +97,17 @@ class TFileSHA256 : public TLocalFile {
   void SetOwnPath(TDigestOf<N>& d) {
     d.state = TDigestOf<N>::kOwnPath;
   }
+  void SetShort(const TShortDigest& digest);
+  void SetFull(const TDigest& digest);
 
-  bool ShortHash(const TScanEngine& engine, bool* cacheable, bool memory_only, bool* not_in_memory);
+  bool ShortHash(const TScanEngine& engine, TDigest* to_cache, bool memory_only,
+                 bool* not_in_memory);
 
-  TShortDigest short_;
-  TDigest full_;
+  // The first-block digest's bytes; its state is the base item's spare byte.
+  std::array<uint8_t, 8> short_bytes_{};
+  // The whole file's 32 bytes in the folder's blocks; null while unknown, and
+  // kOwnPathMark for a file that stands for itself.
+  const uint8_t* full_ = nullptr;
 };
 
 }  // namespace nrv

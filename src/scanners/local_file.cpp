@@ -13,8 +13,8 @@
 namespace nrv {
 
 TLocalFile::TLocalFile(TItemPlace, TLocalFolder& folder, const TLocalEntryInfo& entry)
-    : mode_(static_cast<uint16_t>(entry.mode)),
-      links_(static_cast<uint16_t>(std::min<nlink_t>(entry.links, UINT16_MAX))),
+    : links_(static_cast<uint8_t>(std::min<nlink_t>(entry.links, UINT8_MAX))),
+      mode_(static_cast<uint16_t>(entry.mode)),
       folder_(&folder),
       FSize(entry.size),
       FModified(entry.modified),

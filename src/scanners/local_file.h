@@ -84,12 +84,19 @@ class TLocalFile : public TBaseFileInfo {
   // when the scan mode computed one; empty otherwise.
   virtual std::string ScanContentDigest() const { return {}; }
 
+ protected:
+  // A byte of the item's layout that the base leaves free, for a subclass's
+  // own small state (a scan of millions of items pays for every byte).
+  uint8_t& Spare() { return spare_; }
+  uint8_t Spare() const { return spare_; }
+
  private:
   // The small fields first: they fill the room the base class leaves at its
   // end, which a scan of millions of items pays for in every one of them.
   bool unreadable_ = false;
+  uint8_t links_;         // saturates: only "one" or "more than one" matters
+  uint8_t spare_ = 0;
   uint16_t mode_;         // the file type and permission bits fit in 16 bits
-  uint16_t links_;        // saturates: only "one" or "more than one" matters
   uint16_t name_length_;  // a name has at most 255 bytes on Linux
   TLocalFolder* folder_;
   const char* name_;

@@ -273,28 +273,43 @@ std::mutex& ItemsMutex() {
 
 }  // namespace
 
+char* TLocalFolder::TByteBlocks::Room(size_t n, size_t start) {
+  if (used + n > size) {
+    size = std::max<size_t>({n, std::min<size_t>(size * 2, 4096), start});
+    blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+    used = 0;
+  }
+  char* at = blocks.back().get() + used;
+  used += n;
+  return at;
+}
+
+void TLocalFolder::TByteBlocks::Reserve(size_t n) {
+  if (used + n <= size) return;
+  size = n;
+  blocks.push_back(std::make_unique_for_overwrite<char[]>(n));
+  used = 0;
+}
+
 void TLocalFolder::ReserveNames(size_t bytes) {
   std::lock_guard lock(NamesMutex());
-  if (name_block_used_ + bytes <= name_block_size_) return;
-  name_block_size_ = bytes;
-  name_blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
-  name_block_used_ = 0;
+  names_.Reserve(bytes);
 }
 
 std::string_view TLocalFolder::KeepName(std::string_view name) {
   std::lock_guard lock(NamesMutex());
-  if (name_block_used_ + name.size() > name_block_size_) {
-    // Without a reservation, blocks double from a small start: most folders
-    // hold a few files.
-    name_block_size_ =
-        std::max<size_t>({name.size(), std::min<size_t>(name_block_size_ * 2, 4096), 64});
-    name_blocks_.push_back(std::make_unique_for_overwrite<char[]>(name_block_size_));
-    name_block_used_ = 0;
-  }
-  char* at = name_blocks_.back().get() + name_block_used_;
+  // Without a reservation, blocks double from a small start: most folders
+  // hold a few files.
+  char* at = names_.Room(name.size(), 64);
   std::copy(name.begin(), name.end(), at);
-  name_block_used_ += name.size();
   return {at, name.size()};
+}
+
+const uint8_t* TLocalFolder::KeepBytes(const uint8_t* data, size_t size) {
+  std::lock_guard lock(NamesMutex());
+  char* at = other_bytes_.Room(size, 64);
+  std::copy_n(data, size, reinterpret_cast<uint8_t*>(at));
+  return reinterpret_cast<const uint8_t*>(at);
 }
 
 TLocalFolder::TItemsLock::TItemsLock() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -88,6 +89,10 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   std::string_view KeepName(std::string_view name);
   // Room for `bytes` of names in one block, when the walk knows them in advance.
   void ReserveNames(size_t bytes);
+  // Keeps other bytes of an item the same way, in blocks of their own that
+  // grow from a small start (a whole file's digest, which only some of the
+  // folder's files reach): safe from any thread.
+  const uint8_t* KeepBytes(const uint8_t* data, size_t size);
 
   // Makes the item of one of this folder's files in blocks the folder owns. The
   // item's pointer shares the folder's own count (an aliasing shared pointer):
@@ -144,9 +149,17 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   ino_t ino_ = 0;
   bool entries_read_ = false;
   std::vector<TEntry> entries_;
-  std::vector<std::unique_ptr<char[]>> name_blocks_;
-  size_t name_block_size_ = 0;
-  size_t name_block_used_ = 0;
+  // Blocks of kept bytes: their size and how much of the last one is used.
+  struct TByteBlocks {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    size_t size = 0;
+    size_t used = 0;
+    // Room for `n` bytes; without a reservation, blocks double from `start`.
+    char* Room(size_t n, size_t start);
+    void Reserve(size_t n);
+  };
+  TByteBlocks names_;
+  TByteBlocks other_bytes_;
   // Each block holds items of one kind, made in order: `count` of them are
   // alive, destroyed with the folder.
   struct TItemBlock {

@@ -102,20 +102,16 @@ void TReadAhead::Work() {
 void TSha256ReadAhead::ReadBatch(const std::vector<TLocalFile*>& files,
                                  const std::function<bool()>& stop) {
   if (use_cache_) TakeSmallFilesFromCache(files, stop, [this](TFileSHA256*) { CountRead(); });
-  std::vector<char> store(files.size(), 0);
+  std::vector<TDigest> to_cache(use_cache_ ? files.size() : 0);
   for (size_t i = 0; i < files.size(); ++i) {
     if (stop()) break;
     auto* file = static_cast<TFileSHA256*>(files[i]);
     if (file->HasShortHash()) continue;
     // A rotating disk serves one reader at a time in the order of its data:
     // beside the walk only what is in memory is read, the rest later in order.
-    bool cacheable = false;
-    if (file->TryShortHashFromMemory(engine_, use_cache_ ? &cacheable : nullptr)) {
-      store[i] = cacheable ? 1 : 0;
-      CountRead();
-    }
+    if (file->TryShortHashFromMemory(engine_, use_cache_ ? &to_cache[i] : nullptr)) CountRead();
   }
-  if (use_cache_) SaveToCache(files, store);
+  if (use_cache_) SaveToCache(files, to_cache);
 }
 
 void TReadAhead::Stop(bool finish) {

@@ -29,7 +29,7 @@ void TakeSmallFilesFromCache(const std::vector<TLocalFile*>& files,
     const auto hashes = AppData().FindFileHashes(keys);
     for (size_t k = 0; k < asked.size() && k < hashes.size(); ++k) {
       if (hashes[k].empty()) continue;
-      asked[k]->TakeCachedFullHash(hashes[k]);
+      asked[k]->TakeCachedFullHash(hashes[k], /*keep_whole=*/false);
       if (asked[k]->HasShortHash()) taken(asked[k]);
     }
     asked.clear();
@@ -48,12 +48,12 @@ void TakeSmallFilesFromCache(const std::vector<TLocalFile*>& files,
   if (!keys.empty()) ask();
 }
 
-void SaveToCache(const std::vector<TLocalFile*>& files, const std::vector<char>& store) {
+void SaveToCache(const std::vector<TLocalFile*>& files, const std::vector<TDigest>& digests) {
   std::vector<TCacheEntry> entries;
-  for (size_t i = 0; i < files.size() && i < store.size(); ++i) {
-    if (!store[i]) continue;
+  for (size_t i = 0; i < files.size() && i < digests.size(); ++i) {
+    if (digests[i].state != TDigest::kValue) continue;
     auto* f = static_cast<TFileSHA256*>(files[i]);
-    entries.push_back({f->CacheKey(), f->FullDigest().Hex()});
+    entries.push_back({f->CacheKey(), digests[i].Hex()});
     if (entries.size() == kCacheBatch) {
       AppData().SaveFileHashes(entries);
       entries.clear();
@@ -122,20 +122,30 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   }
   progress.BeginStage(first_plan);
   std::atomic<bool> any_from_disk{false};
-  std::vector<char> small_cacheable(use_cache ? first.size() : 0, 0);
-  ParallelRead(first.size(), ReaderThreadsForItems(first), [&](size_t i) {
-    if (progress.StopRequested()) return;
-    auto* f = static_cast<TFileSHA256*>(first[i]);
-    if (f->HasShortHash()) return;
-    bool cacheable = false;
-    if (f->EnsureShortHash(engine, use_cache ? &cacheable : nullptr))
-      any_from_disk.store(true, std::memory_order_relaxed);
-    if (cacheable) small_cacheable[i] = 1;
-    progress.AddWork({1, first_block(f)});
-    progress.AddProcessed(f->GetAnalyzed(), f->GetName());
-  });
-  if (use_cache && !progress.StopRequested()) SaveToCache(first, small_cacheable);
-  std::vector<char>().swap(small_cacheable);
+  const unsigned threads = ReaderThreadsForItems(first);
+  // With the cache, the small files' whole digests go to it chunk by chunk,
+  // since the items keep only their first 8 bytes.
+  const size_t chunk = use_cache ? kCacheBatch : std::max<size_t>(first.size(), 1);
+  std::vector<TDigest> to_cache;
+  for (size_t begin = 0; begin < first.size() && !progress.StopRequested(); begin += chunk) {
+    const size_t end = std::min(first.size(), begin + chunk);
+    to_cache.assign(use_cache ? end - begin : 0, TDigest{});
+    ParallelRead(end - begin, threads, [&](size_t k) {
+      if (progress.StopRequested()) return;
+      auto* f = static_cast<TFileSHA256*>(first[begin + k]);
+      if (f->HasShortHash()) return;
+      if (f->EnsureShortHash(engine, use_cache ? &to_cache[k] : nullptr))
+        any_from_disk.store(true, std::memory_order_relaxed);
+      progress.AddWork({1, first_block(f)});
+      progress.AddProcessed(f->GetAnalyzed(), f->GetName());
+    });
+    if (use_cache && !progress.StopRequested()) {
+      SaveToCache({first.begin() + static_cast<std::ptrdiff_t>(begin),
+                   first.begin() + static_cast<std::ptrdiff_t>(end)},
+                  to_cache);
+    }
+  }
+  std::vector<TDigest>().swap(to_cache);
   std::vector<TLocalFile*>().swap(first);
   if (progress.StopRequested()) return;
 
@@ -189,11 +199,11 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   TWorkPlan whole_plan;
   for (const auto* f : order) whole_plan.certain += {1, f->GetSize()};
   progress.BeginStage(whole_plan);
-  std::vector<char> store(order.size(), 0);
+  std::vector<TDigest> store(use_cache ? order.size() : 0);
   ParallelRead(order.size(), ReaderThreadsForItems(order), [&](size_t i) {
     if (progress.StopRequested()) return;
     auto* f = static_cast<TFileSHA256*>(order[i]);
-    store[i] = f->ComputeFullHash(engine) ? 1 : 0;
+    if (f->ComputeFullHash(engine) && use_cache) store[i] = f->FullDigest();
     progress.AddWork({1, f->GetSize()});
     progress.AddProcessed(f->GetAnalyzed(), f->GetName());
   });

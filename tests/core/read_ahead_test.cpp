@@ -9,6 +9,7 @@
 
 #include "engine/app_data.h"
 #include "scan_test_support.h"
+#include "scanners/file_hasher.h"
 #include "scanners/scanner_bbb.h"
 #include "scanners/scanner_sha256.h"
 
@@ -86,6 +87,41 @@ TEST(ReadAhead, ReadsTheRepeatedSmallSizesAndChangesNoGroup) {
           .FindFileHash({small, st.st_size, TDateTime::FromTimespec(st.st_mtim),
                          TDateTime::FromTimespec(st.st_ctim), static_cast<uint64_t>(st.st_ino)})
           .empty());
+  AppData().Close();
+}
+
+// A small file is hashed whole by its first read, but keeps only the first
+// bytes of that digest: the whole one is read again only where another file of
+// its size shares them, and still reaches the cache for every file.
+TEST(ReadAhead, SmallFilesKeepTheirWholeDigestWhereItIsNeededAndCacheItForAll) {
+  TTempDir files, cache_dir;
+  G expected = WriteSmallSets(files, 60);
+  SortGroups(expected);
+  const std::string alone = files.WriteFile("alone.dat", "c");  // a size that others have
+  ASSERT_TRUE(AppData().SetDatabase(cache_dir / "cache.data"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  for (const bool cache : {false, true, true}) {
+    SCOPED_TRACE(cache ? "with the cache" : "without the cache");
+    TScanEngine engine;
+    RegisterScanModes(engine);
+    auto config = ConfigFor({files.Path()});
+    config.CacheFileInfo = cache;
+    RunScan(engine, 0, config);
+    EXPECT_EQ(GroupNames(engine), expected);
+    for (const auto& g : engine.GetGroups()) {
+      for (const auto& f : g->Files()) {
+        const std::string content = platform::testing::ReadAll(f->GetFullName());
+        EXPECT_EQ(AsLocalFile(f)->ScanContentDigest(), Sha256Hex(content.data(), content.size()))
+            << f->GetFullName();
+      }
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(alone.c_str(), &st), 0);
+  EXPECT_EQ(AppData().FindFileHash({alone, st.st_size, TDateTime::FromTimespec(st.st_mtim),
+                                    TDateTime::FromTimespec(st.st_ctim),
+                                    static_cast<uint64_t>(st.st_ino)}),
+            Sha256Hex("c", 1));
   AppData().Close();
 }
 
