@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <vector>
@@ -81,7 +82,15 @@ void OpenChecksumCache() {
 std::vector<std::string> OpenActionJournal(std::string& error) {
   std::vector<std::string> lines;
   TActionJournal& journal = ActionJournal();
-  if (!journal.Open(TActionJournal::DefaultPath(), error)) {
+  const std::string path = TActionJournal::DefaultPath();
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    // No action ever ran here: nothing to settle, and nothing to load until one
+    // runs.
+    journal.OpenWhenNeeded(path);
+    return lines;
+  }
+  if (!journal.Open(path, error)) {
     AppLog().WriteLog("The action journal could not be opened", error, 1);
     return lines;
   }

@@ -11,6 +11,7 @@
 #include "platform/path_forms.h"
 #include "platform/process_info.h"
 #include "platform/xdg_paths.h"
+#include "services/app_log.h"
 
 namespace nrv {
 
@@ -152,6 +153,33 @@ std::string TActionJournal::DefaultPath() {
 
 bool TActionJournal::Open(const std::string& path, std::string& why) {
   std::lock_guard lock(mutex_);
+  return OpenLocked(path, why);
+}
+
+void TActionJournal::OpenWhenNeeded(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (db_) return;
+  path_ = path;
+  deferred_ = true;
+}
+
+bool TActionJournal::Ready(bool create) {
+  if (db_) return true;
+  if (!deferred_) return false;
+  struct stat st {};
+  if (!create && stat(path_.c_str(), &st) != 0) return false;
+  deferred_ = false;
+  std::string why;
+  if (OpenLocked(path_, why)) return true;
+  // As for a journal that could not be opened at the start: no action runs
+  // until one opens it.
+  AppLog().WriteLog("The action journal could not be opened", why, 1);
+  if (create) throw std::runtime_error(why);
+  return false;
+}
+
+bool TActionJournal::OpenLocked(const std::string& path, std::string& why) {
+  deferred_ = false;
   if (db_) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -188,13 +216,14 @@ bool TActionJournal::Open(const std::string& path, std::string& why) {
 
 bool TActionJournal::IsOpen() const {
   std::lock_guard lock(mutex_);
-  return db_ != nullptr;
+  return db_ != nullptr || deferred_;
 }
 
 void TActionJournal::Close() {
   std::lock_guard lock(mutex_);
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
+  deferred_ = false;
 }
 
 std::string TActionJournal::Path() const {
@@ -234,7 +263,7 @@ void TActionJournal::Exec(const char* sql) {
 
 int64_t TActionJournal::BeginAction(const std::string& kind, const std::string& program) {
   std::lock_guard lock(mutex_);
-  if (!db_) throw std::runtime_error("the action journal is not open");
+  if (!Ready(/*create=*/true)) throw std::runtime_error("the action journal is not open");
   TStmt s(db_, "insert into actions(kind, program, started, pid, pid_start) values(?, ?, ?, ?, ?)");
   s.BindText(1, kind).BindText(2, program).Bind(3, static_cast<int64_t>(time(nullptr)));
   s.Bind(4, getpid()).Bind(5, static_cast<int64_t>(platform::ProcessStartTime(getpid())));
@@ -251,7 +280,7 @@ int64_t TActionJournal::CurrentAction() const {
 void TActionJournal::FinishAction(int64_t action_id) {
   std::lock_guard lock(mutex_);
   if (current_ == action_id) current_ = 0;
-  if (!db_) return;
+  if (!Ready(/*create=*/false)) return;
   TStmt s(db_, "update actions set finished = 1 where id = ?");
   s.Bind(1, action_id).Row();
   // Between actions the write-ahead file goes back to nothing, so that the
@@ -261,14 +290,14 @@ void TActionJournal::FinishAction(int64_t action_id) {
 
 void TActionJournal::MarkUndone(int64_t action_id) {
   std::lock_guard lock(mutex_);
-  if (!db_) return;
+  if (!Ready(/*create=*/false)) return;
   TStmt s(db_, "update actions set undone = 1 where id = ?");
   s.Bind(1, action_id).Row();
 }
 
 void TActionJournal::AddStep(TJournalStep& step) {
   std::lock_guard lock(mutex_);
-  if (!db_) throw std::runtime_error("the action journal is not open");
+  if (!Ready(/*create=*/true)) throw std::runtime_error("the action journal is not open");
   TStmt s(db_,
           "insert into steps(action, op, state, folder, name, claimed, target, temp, digest, "
           "error, dev, ino, size, mtime, mode, moved_dev, moved_ino, moved_size, moved_mtime, "
@@ -292,7 +321,7 @@ void TActionJournal::AddStep(TJournalStep& step) {
 
 void TActionJournal::UpdateStep(const TJournalStep& step, bool durable) {
   std::lock_guard lock(mutex_);
-  if (!db_) throw std::runtime_error("the action journal is not open");
+  if (!Ready(/*create=*/true)) throw std::runtime_error("the action journal is not open");
   if (!durable) Exec("pragma synchronous=NORMAL");
   struct TBack {
     TActionJournal* j;
@@ -316,7 +345,7 @@ void TActionJournal::UpdateStep(const TJournalStep& step, bool durable) {
 std::vector<TJournalStep> TActionJournal::StepsOf(int64_t action_id) {
   std::lock_guard lock(mutex_);
   std::vector<TJournalStep> out;
-  if (!db_) return out;
+  if (!Ready(/*create=*/false)) return out;
   TStmt s(
       db_,
       (std::string("select ") + kStepColumns + " from steps where action = ? order by id").c_str());
@@ -327,7 +356,7 @@ std::vector<TJournalStep> TActionJournal::StepsOf(int64_t action_id) {
 
 std::optional<TJournalStep> TActionJournal::Step(int64_t step_id) {
   std::lock_guard lock(mutex_);
-  if (!db_) return std::nullopt;
+  if (!Ready(/*create=*/false)) return std::nullopt;
   TStmt s(db_, (std::string("select ") + kStepColumns + " from steps where id = ?").c_str());
   s.Bind(1, step_id);
   if (!s.Row()) return std::nullopt;
@@ -337,7 +366,7 @@ std::optional<TJournalStep> TActionJournal::Step(int64_t step_id) {
 std::vector<TJournalStep> TActionJournal::UnfinishedSteps() {
   std::lock_guard lock(mutex_);
   std::vector<TJournalStep> out;
-  if (!db_) return out;
+  if (!Ready(/*create=*/false)) return out;
   TStmt s(db_, (std::string("select ") + kStepColumns +
                 ", (select pid from actions where actions.id = steps.action), "
                 "(select pid_start from actions where actions.id = steps.action) "
@@ -366,7 +395,7 @@ constexpr const char* kActionSelect =
 std::vector<TJournalAction> TActionJournal::History(int limit) {
   std::lock_guard lock(mutex_);
   std::vector<TJournalAction> out;
-  if (!db_) return out;
+  if (!Ready(/*create=*/false)) return out;
   TStmt s(db_, (std::string(kActionSelect) + "order by a.id desc limit ?").c_str());
   s.Bind(1, limit);
   while (s.Row()) out.push_back(ReadAction(s));
@@ -375,7 +404,7 @@ std::vector<TJournalAction> TActionJournal::History(int limit) {
 
 std::optional<TJournalAction> TActionJournal::Action(int64_t action_id) {
   std::lock_guard lock(mutex_);
-  if (!db_) return std::nullopt;
+  if (!Ready(/*create=*/false)) return std::nullopt;
   TStmt s(db_, (std::string(kActionSelect) + "where a.id = ?").c_str());
   s.Bind(1, action_id);
   if (!s.Row()) return std::nullopt;
@@ -395,7 +424,7 @@ std::optional<TJournalAction> TActionJournal::LastUndoable() {
 
 void TActionJournal::Prune(int keep, int max_age_days) {
   std::lock_guard lock(mutex_);
-  if (!db_) return;
+  if (!Ready(/*create=*/false)) return;
   // Unfinished steps are never pruned: the next start still has to repair them.
   TStmt s(db_,
           "delete from actions where id not in (select id from actions order by id desc limit ?) "

@@ -108,6 +108,11 @@ class TActionJournal {
   // Opens (creating) the journal at `path`; false with `why` set on failure.
   // Without an open journal no action that changes files may run.
   bool Open(const std::string& path, std::string& why);
+  // Opens the journal at `path` only when it is needed: by the first action
+  // (creating it), or by a query once its file exists (another process may
+  // create it meanwhile). A process that changes no file, such as a scan from
+  // the command line, neither creates nor loads it. Counts as open.
+  void OpenWhenNeeded(const std::string& path);
   bool IsOpen() const;
   void Close();
   std::string Path() const;
@@ -144,6 +149,11 @@ class TActionJournal {
   void Prune(int keep, int max_age_days);
 
  private:
+  bool OpenLocked(const std::string& path, std::string& why);
+  // Under the lock: whether the journal is open, opening one whose opening was
+  // put off when `create` or its file exists by now. With `create`, throws
+  // std::runtime_error when it cannot be opened.
+  bool Ready(bool create);
   void Exec(const char* sql);
   void AddMissingColumns();
 
@@ -151,6 +161,7 @@ class TActionJournal {
   sqlite3* db_ = nullptr;
   int64_t current_ = 0;
   std::string path_;
+  bool deferred_ = false;  // OpenWhenNeeded: path_ is opened at the first need
 };
 
 // The process-wide journal, opened at start-up.

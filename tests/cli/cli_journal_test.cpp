@@ -52,6 +52,10 @@ class CliJournal : public ::testing::Test, protected TCliHome {
 
 TEST_F(CliJournal, UndoTakesBackTheLastActionOfAnEarlierRun) {
   MakePairs(3);
+  // A scan that changes no file neither makes nor needs a journal.
+  ASSERT_EQ(RunCli("scan --no-cache --quiet " + ShellArg(tree.Path())).status, 0);
+  EXPECT_FALSE(Present(home / "state/norvalis/actions.db"));
+  EXPECT_NE(RunCli("undo").err.find("nothing to undo"), std::string::npos);
   ASSERT_EQ(RunCli(TrashArgs()).status, 0);
   ASSERT_FALSE(Present(tree / "a/f0"));
 

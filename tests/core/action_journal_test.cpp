@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <fstream>
 #include <map>
 
 #include "action_test_support.h"
@@ -444,6 +445,43 @@ TEST(ActionJournalFile, AnEarlierLayoutIsCompletedWhenOpened) {
   EXPECT_GT(journal.BeginAction("delete", "test"), 1);
   EXPECT_TRUE(journal.UnfinishedSteps().empty());
   EXPECT_EQ(journal.History(5).size(), 2u);
+}
+
+// A journal whose opening is put off is loaded by a query only once its file
+// exists (another process may have made it) and created by the first action;
+// one that cannot be created then refuses the action and counts as closed.
+TEST(ActionJournalFile, APutOffJournalIsCreatedByTheFirstActionOnly) {
+  TTempDir state;
+  const std::string path = state / "norvalis/actions.db";
+  TActionJournal journal;
+  journal.OpenWhenNeeded(path);
+  EXPECT_TRUE(journal.IsOpen());
+  EXPECT_TRUE(journal.History(5).empty());
+  EXPECT_FALSE(journal.LastUndoable());
+  EXPECT_TRUE(journal.UnfinishedSteps().empty());
+  EXPECT_FALSE(PathExists(path));
+
+  {
+    TActionJournal other;  // as another process would
+    std::string why;
+    ASSERT_TRUE(other.Open(path, why)) << why;
+    other.FinishAction(other.BeginAction("trash", "other"));
+  }
+  ASSERT_EQ(journal.History(5).size(), 1u);
+  EXPECT_EQ(journal.History(5).front().program, "other");
+
+  TTempDir fresh;
+  TActionJournal first;
+  first.OpenWhenNeeded(fresh / "actions.db");
+  EXPECT_GT(first.BeginAction("delete", "test"), 0);
+  EXPECT_TRUE(PathExists(fresh / "actions.db"));
+
+  const std::string blocked = fresh / "a-file";
+  std::ofstream(blocked) << "not a folder";
+  TActionJournal refused;
+  refused.OpenWhenNeeded(blocked + "/actions.db");
+  EXPECT_THROW(refused.BeginAction("delete", "test"), std::runtime_error);
+  EXPECT_FALSE(refused.IsOpen());
 }
 
 // --- undo after a restart ---
