@@ -16,6 +16,16 @@ std::vector<std::vector<TLocalFile*>> CandidateGroups(const std::vector<IFileInf
                                                       const TScanConfig& cfg) {
   std::vector<std::vector<TLocalFile*>> groups;
   const bool by_name = cfg.IncludeFileName || cfg.IncludeExtension;
+  // The lists are made to measure: on a tree of small files nearly every file
+  // is a candidate, and lists grown by doubling would hold a third more.
+  if (!by_name) {
+    size_t runs = 0;
+    for (size_t a = 0, b = 0; a < files.size(); a = b) {
+      while (b < files.size() && files[b]->GetSize() == files[a]->GetSize()) ++b;
+      runs += b - a >= 2 ? 1 : 0;
+    }
+    groups.reserve(runs);
+  }
   size_t i = 0;
   while (i < files.size()) {
     size_t j = i;
@@ -23,6 +33,7 @@ std::vector<std::vector<TLocalFile*>> CandidateGroups(const std::vector<IFileInf
     if (j - i >= 2) {
       if (!by_name) {
         std::vector<TLocalFile*> run;
+        run.reserve(j - i);
         for (size_t k = i; k < j; ++k) {
           if (auto* f = dynamic_cast<TLocalFile*>(files[k].get())) run.push_back(f);
         }

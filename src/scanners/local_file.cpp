@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/drives.h"
 #include "platform/long_paths.h"
@@ -12,21 +14,51 @@
 
 namespace nrv {
 
+namespace {
+
+// The devices of the few items whose device is not their folder's items'.
+std::mutex& OwnDevicesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::unordered_map<const TLocalFile*, dev_t>& OwnDevices() {
+  static std::unordered_map<const TLocalFile*, dev_t> devices;
+  return devices;
+}
+
+}  // namespace
+
 TLocalFile::TLocalFile(TItemPlace, TLocalFolder& folder, const TLocalEntryInfo& entry)
-    : links_(static_cast<uint8_t>(std::min<nlink_t>(entry.links, UINT8_MAX))),
+    : links_(static_cast<uint8_t>(std::min<nlink_t>(entry.links, kLinkCount))),
       mode_(static_cast<uint16_t>(entry.mode)),
       folder_(&folder),
       FSize(entry.size),
       FModified(entry.modified),
       changed_(entry.changed),
-      device_(entry.device),
       inode_(entry.inode) {
+  if (!folder.ShareItemDevice(entry.device)) {
+    std::lock_guard lock(OwnDevicesMutex());
+    OwnDevices()[this] = entry.device;
+    links_ |= kOwnDevice;
+  }
   // No file system here gives a longer name; should one ever come, it must not
   // be cut short silently.
   if (entry.name.size() > UINT16_MAX) throw std::length_error("file name too long");
   const std::string_view kept = folder_->KeepName(entry.name);
   name_ = kept.data();
   name_length_ = static_cast<uint16_t>(kept.size());
+}
+
+TLocalFile::~TLocalFile() {
+  if (links_ & kOwnDevice) {
+    std::lock_guard lock(OwnDevicesMutex());
+    OwnDevices().erase(this);
+  }
+}
+
+dev_t TLocalFile::OwnDevice() const {
+  std::lock_guard lock(OwnDevicesMutex());
+  return OwnDevices().at(this);
 }
 
 std::string TLocalFile::GetBaseName() const {

@@ -41,6 +41,7 @@ struct TFileIdentity {
 class TLocalFile : public TBaseFileInfo {
  public:
   TLocalFile(TItemPlace, TLocalFolder& folder, const TLocalEntryInfo& entry);
+  ~TLocalFile() override;
 
   std::string GetName() const override { return std::string(Name()); }
   std::string GetBaseName() const override;
@@ -69,11 +70,14 @@ class TLocalFile : public TBaseFileInfo {
   mode_t Mode() const { return mode_; }
   // The name within its folder (kept by the folder).
   std::string_view Name() const { return {name_, name_length_}; }
-  nlink_t Links() const { return links_; }
-  dev_t Device() const { return device_; }
+  nlink_t Links() const { return links_ & kLinkCount; }
+  // The device is the one all items of the folder share, except where a file
+  // lies on another file system than its neighbours (a file mounted over
+  // another, an overlay): then it is kept beside the item.
+  dev_t Device() const { return (links_ & kOwnDevice) ? OwnDevice() : folder_->ItemDevice(); }
   ino_t Inode() const { return inode_; }
   // The identity the scan recorded.
-  TFileIdentity Identity() const { return {device_, inode_, FSize, FModified, changed_}; }
+  TFileIdentity Identity() const { return {Device(), inode_, FSize, FModified, changed_}; }
   // Whether `st`, an lstat of the path, shows the file of the scan: same type,
   // same identity.
   bool IsUnchangedSinceScan(const struct stat& st) const;
@@ -93,8 +97,12 @@ class TLocalFile : public TBaseFileInfo {
  private:
   // The small fields first: they fill the room the base class leaves at its
   // end, which a scan of millions of items pays for in every one of them.
+  static constexpr uint8_t kLinkCount = 0x7F;  // saturates: only "one" or "more" matters
+  static constexpr uint8_t kOwnDevice = 0x80;
+  dev_t OwnDevice() const;
+
   bool unreadable_ = false;
-  uint8_t links_;         // saturates: only "one" or "more than one" matters
+  uint8_t links_;         // the link count and kOwnDevice, both set once
   uint8_t spare_ = 0;
   uint16_t mode_;         // the file type and permission bits fit in 16 bits
   uint16_t name_length_;  // a name has at most 255 bytes on Linux
@@ -103,7 +111,6 @@ class TLocalFile : public TBaseFileInfo {
   int64_t FSize;
   TDateTime FModified;
   TDateTime changed_;
-  dev_t device_;
   ino_t inode_;
 };
 

@@ -114,6 +114,16 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   }
   // Room for `count` items in one block, when the walk knows them in advance.
   void ReserveItems(size_t count) { items_expected_ = count; }
+  // The device of the folder's items, which its first item sets; whether
+  // `device` is that one (a file on another device keeps its own).
+  bool ShareItemDevice(dev_t device) {
+    if (!has_item_device_) {
+      item_device_ = device;
+      has_item_device_ = true;
+    }
+    return device == item_device_;
+  }
+  dev_t ItemDevice() const { return item_device_; }
 
  private:
   // Opens the descriptor again by way of the nearest folder above that has one.
@@ -171,6 +181,8 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   };
   std::vector<TItemBlock> item_blocks_;
   size_t items_expected_ = 0;
+  dev_t item_device_ = 0;
+  bool has_item_device_ = false;
 };
 
 using TLocalFolderPtr = std::shared_ptr<TLocalFolder>;

@@ -84,5 +84,31 @@ TEST(LocalFolderItems, AnItemHoldsItsFolderAfterTheWalkLetItGo) {
   EXPECT_EQ(item->GetFullName(), "/archive/odd \xff name/a\nb.txt");
 }
 
+// The folder keeps the device its items share; a file on another device (a
+// file mounted over another, an overlay) keeps its own, and each item's
+// identity and link count are still its own.
+TEST(LocalFolderItems, EachItemKeepsItsOwnDeviceAndIdentity) {
+  std::vector<std::shared_ptr<TLocalFile>> items;
+  const std::vector<dev_t> devices = {7, 7, 9, 7, 0, 9};
+  {
+    auto folder = std::make_shared<TLocalFolder>("/mnt/");
+    for (size_t i = 0; i < devices.size(); ++i) {
+      TLocalEntryInfo entry = Entry("f" + std::to_string(i), 10 + static_cast<int64_t>(i));
+      entry.device = devices[i];
+      entry.links = i == 1 ? 400 : 1;
+      items.push_back(folder->MakeItem<TLocalFile>(entry));
+    }
+  }
+  for (size_t i = 0; i < devices.size(); ++i) {
+    EXPECT_EQ(items[i]->Device(), devices[i]) << i;
+    EXPECT_EQ(items[i]->Identity().device, devices[i]) << i;
+    EXPECT_EQ(items[i]->Identity().inode, static_cast<ino_t>(10 + i)) << i;
+    EXPECT_EQ(items[i]->Links() > 1, i == 1) << i;
+  }
+  items.erase(items.begin() + 2);  // one of the files kept beside goes first
+  EXPECT_EQ(items[4]->Device(), 9u);
+  EXPECT_EQ(items[3]->Device(), 0u);
+}
+
 }  // namespace
 }  // namespace nrv::testing
