@@ -275,18 +275,20 @@ std::mutex& ItemsMutex() {
 
 char* TLocalFolder::TByteBlocks::Room(size_t n, size_t start) {
   if (used + n > size) {
-    size = std::max<size_t>({n, std::min<size_t>(size * 2, 4096), start});
+    size = static_cast<uint32_t>(std::max<size_t>({n, std::min<size_t>(size * 2, 4096), start}));
     blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
     used = 0;
   }
   char* at = blocks.back().get() + used;
-  used += n;
+  used += static_cast<uint32_t>(n);
   return at;
 }
 
 void TLocalFolder::TByteBlocks::Reserve(size_t n) {
-  if (used + n <= size) return;
-  size = n;
+  // Sizes are kept in 32 bits; a larger reservation (no folder holds that many
+  // names) is left to the growing blocks.
+  if (used + n <= size || n > UINT32_MAX) return;
+  size = static_cast<uint32_t>(n);
   blocks.push_back(std::make_unique_for_overwrite<char[]>(n));
   used = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -78,8 +79,6 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   // The walk goes on in the parent, whose descriptor is opened again here when
   // it was closed on the way down.
   void EndWalk();
-  // Set when the same folder was met before under another name in this scan.
-  bool walked_elsewhere = false;
   // The folder's items need its path: it is kept as a string from now on.
   void KeepWholeName();
 
@@ -113,7 +112,9 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
     return std::shared_ptr<TItem>(std::move(self), item);
   }
   // Room for `count` items in one block, when the walk knows them in advance.
-  void ReserveItems(size_t count) { items_expected_ = count; }
+  void ReserveItems(size_t count) {
+    items_expected_ = static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX));
+  }
   // The device of the folder's items, which its first item sets; whether
   // `device` is that one (a file on another device keeps its own).
   bool ShareItemDevice(dev_t device) {
@@ -149,21 +150,32 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   void ItemMade() { ++item_blocks_.back().count; }
   void DestroyItems();
 
+  // A walk of millions of files keeps tens of thousands of folders: the small
+  // fields lie together.
   std::string FName;  // with its trailing separator; empty while known through parent_
   std::shared_ptr<TLocalFolder> parent_;  // while walking, and while FName is empty
   std::string entry_name_;                // the same
   unsigned depth_ = 0;                    // levels below the folder the walk started at
   int fd_ = -1;
+  uint32_t items_expected_ = 0;
   bool opened_ = false;  // opened in this walk, not ended: dev_ and ino_ are known
+  bool entries_read_ = false;
+  bool has_item_device_ = false;
+
+ public:
+  // Set when the same folder was met before under another name in this scan.
+  bool walked_elsewhere = false;
+
+ private:
   dev_t dev_ = 0;
   ino_t ino_ = 0;
-  bool entries_read_ = false;
+  dev_t item_device_ = 0;
   std::vector<TEntry> entries_;
   // Blocks of kept bytes: their size and how much of the last one is used.
   struct TByteBlocks {
     std::vector<std::unique_ptr<char[]>> blocks;
-    size_t size = 0;
-    size_t used = 0;
+    uint32_t size = 0;
+    uint32_t used = 0;
     // Room for `n` bytes; without a reservation, blocks double from `start`.
     char* Room(size_t n, size_t start);
     void Reserve(size_t n);
@@ -180,9 +192,6 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
     uint32_t capacity;
   };
   std::vector<TItemBlock> item_blocks_;
-  size_t items_expected_ = 0;
-  dev_t item_device_ = 0;
-  bool has_item_device_ = false;
 };
 
 using TLocalFolderPtr = std::shared_ptr<TLocalFolder>;
