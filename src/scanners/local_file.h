@@ -102,7 +102,7 @@ class TLocalFile : public TBaseFileInfo {
   dev_t OwnDevice() const;
 
   bool unreadable_ = false;
-  uint8_t links_;         // the link count and kOwnDevice, both set once
+  uint8_t links_;  // the link count and kOwnDevice, both set once
   uint8_t spare_ = 0;
   uint16_t mode_;         // the file type and permission bits fit in 16 bits
   uint16_t name_length_;  // a name has at most 255 bytes on Linux
