@@ -295,10 +295,10 @@ class TSyntheticScanner : public nrv::TScannerSHA256 {
     }
   }
   // Every digest is known at once, as the checksum cache would give it.
-  void PrepareComparison(const std::vector<nrv::IFileInfoPtr>& files,
+  void PrepareComparison(const std::vector<nrv::IFileInfo*>& files,
                          nrv::IPrepareProgress&) override {
     for (const auto& f : files) {
-      auto* item = dynamic_cast<nrv::TFileSHA256*>(f.get());
+      auto* item = dynamic_cast<nrv::TFileSHA256*>(f);
       if (item) item->TakeCachedFullHash(DigestHex(contents_.ContentOf(item->Inode() - 1)));
     }
   }

@@ -11,6 +11,7 @@
 #include "build_config.h"
 #include "engine/action_journal.h"
 #include "engine/app_data.h"
+#include "platform/free_memory.h"
 #include "scanners/file_steps.h"
 #include "scanners/register_scan_modes.h"
 #include "services/app_log.h"
@@ -59,6 +60,7 @@ void StartApplication(const std::vector<std::string>& args, const TStartupOption
   // SIGXFSZ in the middle of an action; ignored, it fails with EFBIG, which
   // the log and the actions report like any other write failure.
   std::signal(SIGXFSZ, SIG_IGN);
+  platform::ReturnLargeBlocksAtOnce();
   RegisterScanModes();
   LanguageController().SetLanguagesPath(
       options.languages_folder.empty() ? FindLanguagesFolder() : options.languages_folder);

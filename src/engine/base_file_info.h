@@ -20,7 +20,9 @@ class TBaseFileInfo : public IFileInfo {
   bool IsVisible() const override { return visible_ && !removed_; }
   bool IsResolved() const override { return resolved_; }
   bool IsRemoved() const override { return removed_; }
-  int64_t GetAnalyzed() const override { return analyzed_; }
+  // Items compared by what the scan already knows (names, mail keys) read
+  // nothing; the content modes tell their own count.
+  int64_t GetAnalyzed() const override { return 0; }
   int32_t GetIndex() const override { return index_; }
   std::string GetDestLocation() const override;
   std::string GetDestFolder() const override;
@@ -33,7 +35,6 @@ class TBaseFileInfo : public IFileInfo {
   void SetVisible(bool value) override { visible_ = value; }
   void SetResolved(bool value) override { resolved_ = value; }
   void SetRemoved(bool value) override { removed_ = value; }
-  void SetAnalyzed(int64_t value) override { analyzed_ = value; }
   void SetIndex(int32_t value) override { index_ = value; }
   void SetDestLocation(const std::string& value) override;
   void SetRemovedContent(const std::string& digest) override;
@@ -51,7 +52,6 @@ class TBaseFileInfo : public IFileInfo {
   std::string Noted(TField field) const;
 
   TGroup* group_ = nullptr;
-  int64_t analyzed_ = 0;
   int32_t index_ = 0;
   bool checked_ = false;
   bool visible_ = false;

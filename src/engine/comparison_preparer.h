@@ -32,14 +32,14 @@ class IComparisonPreparer {
   // the walk stops before the file tests look at the items.
   virtual void WalkEnded() {}
   // `files` are the items left for the comparison, largest first.
-  virtual void PrepareComparison(const std::vector<IFileInfoPtr>& files,
+  virtual void PrepareComparison(const std::vector<IFileInfo*>& files,
                                  IPrepareProgress& progress) = 0;
   // After PrepareComparison: the order (indices into `files`) in which a stable
   // sort by CompareFiles would leave them, computed from the prepared values
   // in an array of their own, so that the sort does not chase millions of
   // items through memory; empty when the scanner cannot tell it, and the
   // engine then sorts by CompareFiles.
-  virtual std::vector<uint32_t> PreparedOrder(const std::vector<IFileInfoPtr>& files) {
+  virtual std::vector<uint32_t> PreparedOrder(const std::vector<IFileInfo*>& files) {
     (void)files;
     return {};
   }

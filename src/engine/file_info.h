@@ -35,6 +35,7 @@ class IFileInfo {
   virtual bool IsResolved() const = 0;
   virtual bool IsRemoved() const = 0;
   virtual TDateTime GetModified() const = 0;
+  // How many of the item's bytes the comparison has read so far.
   virtual int64_t GetAnalyzed() const = 0;
   virtual bool Exists() const = 0;
   // Still the very file the scan found, unchanged (a local file: the same
@@ -53,7 +54,6 @@ class IFileInfo {
   virtual void SetVisible(bool value) = 0;
   virtual void SetResolved(bool value) = 0;
   virtual void SetRemoved(bool value) = 0;
-  virtual void SetAnalyzed(int64_t value) = 0;
   virtual void SetIndex(int32_t value) = 0;
   virtual void SetDestLocation(const std::string& value) = 0;
   // The SHA-256 digest (64 hexadecimal digits) of the data that an action took

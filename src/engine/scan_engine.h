@@ -19,6 +19,7 @@
 #include "engine/group.h"
 #include "engine/remaining_time.h"
 #include "engine/scan_enums.h"
+#include "engine/scan_list.h"
 #include "engine/scan_records.h"
 #include "engine/scanner.h"
 #include "engine/space_estimate.h"
@@ -196,7 +197,7 @@ class TScanEngine {
     std::lock_guard lock(progress_mutex_);
     f(FProgress);
   }
-  int CompareForScan(const IFileInfoPtr& left, const IFileInfoPtr& right);
+  int CompareForScan(IFileInfo& left, IFileInfo& right);
   // Tells a scanner that prepares its comparison that the walk is over.
   static void EndWalk(const IScannerPtr& scanner);
   void PrepareComparison();
@@ -238,6 +239,8 @@ class TScanEngine {
   std::unordered_map<int32_t, TGroupInfo> FGroups;
   std::unordered_map<std::string, TFolderInfo> FFolders;
   std::vector<std::string> FPaths;
+  // The files found, while the scan runs; FFiles holds the results.
+  TScanList FScanList;
   std::vector<IFileInfoPtr> FFiles;
   std::vector<IFileInfoPtr> FFilteredFiles;
   TSupportedAttribute FSortAttribute = TSupportedAttribute::atGroup;

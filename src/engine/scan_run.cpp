@@ -22,8 +22,8 @@ std::string WithSeparator(std::string p) {
 }
 
 // Keeps the items for which keep(i) is true, preserving their order, in one pass.
-template <class Keep>
-void Compact(std::vector<IFileInfoPtr>& files, Keep keep) {
+template <class TList, class Keep>
+void Compact(TList& files, Keep keep) {
   size_t out = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     if (keep(i)) {
@@ -39,8 +39,8 @@ void Compact(std::vector<IFileInfoPtr>& files, Keep keep) {
 
 // Drops every item that has no equal neighbour; `equal` compares two items of
 // a run (the first of the run with a later one).
-template <class Equal>
-void KeepRuns(std::vector<IFileInfoPtr>& files, Equal equal) {
+template <class TList, class Equal>
+void KeepRuns(TList& files, Equal equal) {
   std::vector<char> keep(files.size(), 0);
   size_t start = 0;
   for (size_t i = 1; i <= files.size(); ++i) {
@@ -205,11 +205,7 @@ bool TScanEngine::AddFile(const IFileInfoPtr& file) {
   if (GetStatus() != TScanStatus::ssScanFolders || !file) return false;
   UpdateProgress([&](TScanProgressInfo& p) { ++p.TotalFiles; });
   RefreshElapsed();
-  file->SetIndex(static_cast<int32_t>(FFiles.size()));
-  // Grown by half rather than doubled: while the list moves, old and new copies
-  // are both held, and at a million files that peak is what counts.
-  if (FFiles.size() == FFiles.capacity()) FFiles.reserve(FFiles.size() + FFiles.size() / 2 + 1024);
-  FFiles.push_back(file);
+  FScanList.Add(file);
   return false;
 }
 
@@ -362,14 +358,14 @@ void TScanEngine::ScanFolderTree(const IFolderPtr& top) {
   }
 }
 
-int TScanEngine::CompareForScan(const IFileInfoPtr& left, const IFileInfoPtr& right) {
+int TScanEngine::CompareForScan(IFileInfo& left, IFileInfo& right) {
   ++LCur;
-  const int64_t left_before = left->GetAnalyzed(), right_before = right->GetAnalyzed();
+  const int64_t left_before = left.GetAnalyzed(), right_before = right.GetAnalyzed();
   const bool by_size = LBySize;
   int result;
   if (StopRequested() && by_size) {
     result = 0;
-  } else if (left == right) {
+  } else if (&left == &right) {
     // The walk lists every file once, so only the very same item is the same file
     // (and Linux names are case-sensitive).
     result = 0;
@@ -377,8 +373,8 @@ int TScanEngine::CompareForScan(const IFileInfoPtr& left, const IFileInfoPtr& ri
     result = LScanner->CompareFiles(left, right);
   }
   int64_t grown = 0;
-  if (left->GetAnalyzed() > left_before) grown += left->GetAnalyzed();
-  if (right->GetAnalyzed() > right_before) grown += right->GetAnalyzed();
+  if (left.GetAnalyzed() > left_before) grown += left.GetAnalyzed();
+  if (right.GetAnalyzed() > right_before) grown += right.GetAnalyzed();
   // Comparisons of ready values are millions a second: the record is refreshed
   // when a file was read, and otherwise every few thousand comparisons.
   if (grown == 0 && (LCur & 4095) != 0) return result;
@@ -386,7 +382,7 @@ int TScanEngine::CompareForScan(const IFileInfoPtr& left, const IFileInfoPtr& ri
       std::chrono::steady_clock::now() - FStopWatch);
   UpdateProgress([&](TScanProgressInfo& p) {
     p.ProcessedSize += grown;
-    p.CurrentPath = left->GetName();
+    p.CurrentPath = left.GetName();
     p.Elapsed = elapsed;
     if (by_size) {
       p.Progress = p.SizeToProcess > 0
@@ -402,7 +398,7 @@ int TScanEngine::CompareForScan(const IFileInfoPtr& left, const IFileInfoPtr& ri
 // progress it reports is the same the comparison would report.
 void TScanEngine::PrepareComparison() {
   auto* preparer = dynamic_cast<IComparisonPreparer*>(LScanner.get());
-  if (!preparer || FFiles.size() < 2) return;
+  if (!preparer || FScanList.Size() < 2) return;
   class TProgress : public IPrepareProgress {
    public:
     explicit TProgress(TScanEngine& e) : e_(e) {}
@@ -431,14 +427,15 @@ void TScanEngine::PrepareComparison() {
    private:
     TScanEngine& e_;
   } progress(*this);
-  preparer->PrepareComparison(FFiles, progress);
+  preparer->PrepareComparison(FScanList.Items(), progress);
 }
 
 bool TScanEngine::SortByPreparedOrder() {
   auto* preparer = dynamic_cast<IComparisonPreparer*>(LScanner.get());
-  if (!preparer || StopRequested() || FFiles.size() < 2) return false;
-  const std::vector<uint32_t> order = preparer->PreparedOrder(FFiles);
-  if (order.size() != FFiles.size()) return false;
+  auto& files = FScanList.Items();
+  if (!preparer || StopRequested() || files.size() < 2) return false;
+  const std::vector<uint32_t> order = preparer->PreparedOrder(files);
+  if (order.size() != files.size()) return false;
   // Anything but a permutation would lose files: the sort then decides.
   std::vector<char> seen(order.size(), 0);
   for (uint32_t i : order) {
@@ -449,14 +446,14 @@ bool TScanEngine::SortByPreparedOrder() {
   // mark still set means the place is still to be filled.
   for (size_t start = 0; start < order.size(); ++start) {
     if (!seen[start]) continue;
-    IFileInfoPtr first = std::move(FFiles[start]);
+    IFileInfo* first = files[start];
     size_t at = start;
     while (order[at] != start) {
-      FFiles[at] = std::move(FFiles[order[at]]);
+      files[at] = files[order[at]];
       seen[at] = 0;
       at = order[at];
     }
-    FFiles[at] = std::move(first);
+    files[at] = first;
     seen[at] = 0;
   }
   return true;
@@ -468,7 +465,7 @@ void TScanEngine::BuildGroups() {
   int32_t dups = 0;
   int64_t dup_size = 0;
   for (const auto& item : FFiles) {
-    if (reference && LScanner->CompareFiles(reference, item) == 0) {
+    if (reference && LScanner->CompareFiles(*reference, *item) == 0) {
       ++dups;
     } else {
       reference = item;
@@ -526,21 +523,23 @@ void TScanEngine::ScanProc() {
     LScanner = scanner;
     const bool by_count = LScanner->ProgressMethod() == TProgressMethod::spmScanCount;
     LBySize = LScanner->ProgressMethod() == TProgressMethod::spmDataSize;
-    if (StopRequested() || FFiles.size() < 2) {
-      FFiles.clear();
+    auto& files = FScanList.Items();
+    if (StopRequested() || files.size() < 2) {
+      FScanList.Clear();
     } else {
       // The file tests are the work of a scanner that counts files (its tests
       // read the files); for the others, the reading is still to come and of
       // a size not known yet, so no figure is given while they test.
-      BeginEstimateStage({{static_cast<int64_t>(FFiles.size()), 0}, {}, !by_count});
+      BeginEstimateStage({{static_cast<int64_t>(files.size()), 0}, {}, !by_count});
       SetStatus(TScanStatus::ssProcessing, true);
       RefreshElapsed();
       // File tests, from the last item to the first.
-      const int32_t total = static_cast<int32_t>(FFiles.size());
-      std::vector<char> keep(FFiles.size(), 1);
+      const int32_t total = static_cast<int32_t>(files.size());
+      std::vector<char> keep(files.size(), 1);
       for (int32_t i = total - 1; i >= 0; --i) {
         if (StopRequested()) break;
-        const auto& item = FFiles[static_cast<size_t>(i)];
+        // The file tests take a shared item, made for the moment.
+        const IFileInfoPtr item = FScanList.Share(files[static_cast<size_t>(i)]);
         if (CheckFile(item)) {
           auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
               std::chrono::steady_clock::now() - FStopWatch);
@@ -562,22 +561,22 @@ void TScanEngine::ScanProc() {
           });
         }
       }
-      Compact(FFiles, [&](size_t i) { return keep[i] != 0; });
+      Compact(files, [&](size_t i) { return keep[i] != 0; });
 
       if (LScanner->ExactMatch() && !StopRequested()) {
         // Only files of equal size can be equal: drop every size that occurs once.
-        std::stable_sort(FFiles.begin(), FFiles.end(),
+        std::stable_sort(files.begin(), files.end(),
                          [](const auto& a, const auto& b) { return a->GetSize() > b->GetSize(); });
-        KeepRuns(FFiles, [](const auto& a, const auto& b) { return a->GetSize() == b->GetSize(); });
+        KeepRuns(files, [](const auto& a, const auto& b) { return a->GetSize() == b->GetSize(); });
       }
-      if (FFiles.size() == 1) FFiles.clear();
+      if (files.size() == 1) files.clear();
       if (!StopRequested() && !by_count) {
         int64_t to_process = 0;
-        for (const auto& f : FFiles) to_process += f->GetSize();
+        for (const auto& f : files) to_process += f->GetSize();
         UpdateProgress([&](TScanProgressInfo& p) { p.SizeToProcess += to_process; });
       }
       if (StopRequested() && !by_count) {
-        FFiles.clear();
+        files.clear();
       } else {
         LCur = 0;
         // A scanner that prepares its comparison announces its own stages; the
@@ -588,8 +587,8 @@ void TScanEngine::ScanProc() {
         BeginEstimateStage({{}, {}, true});
         if (!SortByPreparedOrder()) {
           // A merge sort: it never reads outside the list, whatever a comparison answers.
-          std::stable_sort(FFiles.begin(), FFiles.end(),
-                           [&](const auto& a, const auto& b) { return CompareForScan(a, b) < 0; });
+          std::stable_sort(files.begin(), files.end(),
+                           [&](IFileInfo* a, IFileInfo* b) { return CompareForScan(*a, *b) < 0; });
         }
       }
     }
@@ -601,13 +600,19 @@ void TScanEngine::ScanProc() {
     {
       // Files the comparison could not read are skipped files too.
       int32_t unreadable = 0;
-      for (const auto& f : FFiles) unreadable += f->ContentUnreadable() ? 1 : 0;
+      for (const auto& f : files) unreadable += f->ContentUnreadable() ? 1 : 0;
       if (unreadable > 0)
         UpdateProgress([&](TScanProgressInfo& p) { p.SkippedFiles += unreadable; });
     }
-    Compact(FFiles, [&](size_t i) { return FFiles[i]->IsReady(); });
-    KeepRuns(FFiles,
-             [&](const auto& a, const auto& b) { return LScanner->CompareFiles(a, b) == 0; });
+    Compact(files, [&](size_t i) { return files[i]->IsReady(); });
+    KeepRuns(files,
+             [&](IFileInfo* a, IFileInfo* b) { return LScanner->CompareFiles(*a, *b) == 0; });
+    // Only files with a duplicate are left: they become the results, each
+    // holding its owner; the others go with the list.
+    FFiles.clear();
+    FFiles.reserve(files.size());
+    for (IFileInfo* f : files) FFiles.push_back(FScanList.Share(f));
+    FScanList.Clear();
     BuildGroups();
     {
       TScanProgressInfo progress = GetProgress();
@@ -634,6 +639,8 @@ void TScanEngine::ScanProc() {
   } catch (...) {
     AppLog().WriteLogException("Scan failed");
   }
+  // A scan that failed half way leaves no list behind.
+  FScanList.Clear();
   FinishScanThread();
 }
 

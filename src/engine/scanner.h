@@ -64,7 +64,7 @@ class IScanner {
   virtual IFolderPtr GetFolder(const std::string& folder_name) = 0;
   virtual std::vector<IFolderPtr> GetFolders(const IFolderPtr& folder) = 0;
   // 0: the two items are duplicates; otherwise a consistent order.
-  virtual int CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) = 0;
+  virtual int CompareFiles(IFileInfo& left, IFileInfo& right) = 0;
   virtual int CompareAttributes(const IFileInfoPtr& left, const IFileInfoPtr& right,
                                 TSupportedAttribute attribute) = 0;
   virtual TScannerFeatures SupportedFeatures() = 0;

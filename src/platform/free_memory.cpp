@@ -8,4 +8,9 @@ void ReturnFreeMemory() {
   malloc_trim(0);
 }
 
+void ReturnLargeBlocksAtOnce() {
+  // Setting the bound, even to its default, also stops its growth.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
 }  // namespace nrv::platform

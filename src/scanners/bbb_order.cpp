@@ -10,14 +10,14 @@
 
 namespace nrv {
 
-std::vector<uint32_t> TScannerBBB::PreparedOrder(const std::vector<IFileInfoPtr>& files) {
+std::vector<uint32_t> TScannerBBB::PreparedOrder(const std::vector<IFileInfo*>& files) {
   const TScanConfig& cfg = engine_.ScanSettings();
   if (cfg.IncludeFileName || cfg.IncludeExtension) return {};
   for (size_t i = 0; i < files.size(); ++i) {
-    if (!dynamic_cast<const TFileBBB*>(files[i].get())) return {};
+    if (!dynamic_cast<const TFileBBB*>(files[i])) return {};
     if (i > 0 && files[i]->GetSize() > files[i - 1]->GetSize()) return {};  // not sorted by size
   }
-  auto item = [&](size_t i) { return static_cast<const TFileBBB*>(files[i].get()); };
+  auto item = [&](size_t i) { return static_cast<const TFileBBB*>(files[i]); };
   struct TKey {
     uint64_t content_class;
     uint32_t index;

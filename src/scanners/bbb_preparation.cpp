@@ -308,7 +308,7 @@ void ReadMissingFingerprints(const std::vector<std::vector<TLocalFile*>>& groups
 
 }  // namespace
 
-void TScannerBBB::PrepareComparison(const std::vector<IFileInfoPtr>& files,
+void TScannerBBB::PrepareComparison(const std::vector<IFileInfo*>& files,
                                     IPrepareProgress& progress) {
   read_ahead_.Stop(/*finish=*/true);
   auto groups = CandidateGroups(files, engine_.ScanSettings());

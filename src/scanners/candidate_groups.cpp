@@ -12,7 +12,7 @@
 
 namespace nrv {
 
-std::vector<std::vector<TLocalFile*>> CandidateGroups(const std::vector<IFileInfoPtr>& files,
+std::vector<std::vector<TLocalFile*>> CandidateGroups(const std::vector<IFileInfo*>& files,
                                                       const TScanConfig& cfg) {
   std::vector<std::vector<TLocalFile*>> groups;
   const bool by_name = cfg.IncludeFileName || cfg.IncludeExtension;
@@ -35,13 +35,13 @@ std::vector<std::vector<TLocalFile*>> CandidateGroups(const std::vector<IFileInf
         std::vector<TLocalFile*> run;
         run.reserve(j - i);
         for (size_t k = i; k < j; ++k) {
-          if (auto* f = dynamic_cast<TLocalFile*>(files[k].get())) run.push_back(f);
+          if (auto* f = dynamic_cast<TLocalFile*>(files[k])) run.push_back(f);
         }
         if (run.size() >= 2) groups.push_back(std::move(run));
       } else {
         std::map<std::pair<std::string, std::string>, std::vector<TLocalFile*>> by_key;
         for (size_t k = i; k < j; ++k) {
-          auto* f = dynamic_cast<TLocalFile*>(files[k].get());
+          auto* f = dynamic_cast<TLocalFile*>(files[k]);
           if (!f) continue;
           by_key[{cfg.IncludeFileName ? text::FoldCase(f->GetBaseName()) : std::string(),
                   cfg.IncludeExtension ? text::FoldCase(f->GetFileType()) : std::string()}]

@@ -11,7 +11,7 @@ class TLocalFile;
 // The sets of items that the content comparison will compare with each other:
 // equal size and, when the options ask for it, equal base name and extension
 // (letter case ignored). Only sets of two or more; each set in list order.
-std::vector<std::vector<TLocalFile*>> CandidateGroups(const std::vector<IFileInfoPtr>& files,
+std::vector<std::vector<TLocalFile*>> CandidateGroups(const std::vector<IFileInfo*>& files,
                                                       const TScanConfig& cfg);
 
 // The number of reader threads for a set of items (by the device of the first).

@@ -14,7 +14,7 @@ class TScanEngine;
 // names when the options ask for it, then the whole-file digests of those whose
 // first-block digest is shared, taking the cache in batches. An item whose file
 // cannot be read is marked unreadable.
-void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& files,
+void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& files,
                     IPrepareProgress& progress);
 
 // A file that fits in the first block is hashed whole by that read, so its

@@ -40,6 +40,11 @@ const uint8_t kOwnPathMark[1] = {0};
 
 }  // namespace
 
+int64_t TFileSHA256::GetAnalyzed() const {
+  if (HasFullHash()) return GetSize();
+  return HasShortHash() ? std::min<int64_t>(GetSize(), kFirstBlockSize) : 0;
+}
+
 TShortDigest TFileSHA256::ShortDigest() const {
   TShortDigest d;
   d.bytes = short_bytes_;
@@ -159,11 +164,7 @@ bool TFileSHA256::ShortHash(const TScanEngine& engine, TDigest* to_cache, bool m
   }
   short_digest.SetPrefixOf(digest);
   SetShort(short_digest);
-  SetAnalyzed(std::max<int64_t>(GetAnalyzed(), std::min<int64_t>(GetSize(), kFirstBlockSize)));
-  if (whole) {
-    SetAnalyzed(GetSize());
-    if (cacheable) *to_cache = digest;
-  }
+  if (whole && cacheable) *to_cache = digest;
   return from_disk;
 }
 
@@ -192,7 +193,6 @@ void TFileSHA256::TakeCachedFullHash(const std::string& hex, bool keep_whole) {
   if (!digest.SetHex(hex)) return;
   const bool whole = GetSize() <= static_cast<int64_t>(kFirstBlockSize);
   if (keep_whole || !whole) SetFull(digest);
-  SetAnalyzed(GetSize());
   if (whole) {
     TShortDigest short_digest;
     short_digest.SetPrefixOf(digest);
@@ -228,7 +228,6 @@ bool TFileSHA256::ComputeFullHash(const TScanEngine& engine) {
     return false;
   }
   SetFull(digest);
-  SetAnalyzed(GetSize());
   if (GetSize() <= static_cast<int64_t>(kFirstBlockSize)) {
     TShortDigest short_digest;
     short_digest.SetPrefixOf(digest);

@@ -53,6 +53,10 @@ class TFileSHA256 : public TLocalFile {
   using TLocalFile::TLocalFile;
 
   bool IsReady() const override { return HasShortHash() && HasFullHash(); }
+  // What the scan has read of the file follows from its digests: the first
+  // block with the first-block digest, all of it with the whole one. An item
+  // of millions keeps no count of its own.
+  int64_t GetAnalyzed() const override;
   // Compute the digests when not yet known. EnsureShortHash tells whether its
   // block had to come from the disk (not from memory). A file that fits in the
   // block is hashed whole by that read, yet keeps only the first-block digest

@@ -48,14 +48,14 @@ unsigned DecoderThreads() {
 
 }  // namespace
 
-void TScannerMusic::PrepareComparison(const std::vector<IFileInfoPtr>& files,
+void TScannerMusic::PrepareComparison(const std::vector<IFileInfo*>& files,
                                       IPrepareProgress& progress) {
   const TScanConfig& cfg = engine_.ScanSettings();
   const TMusicScanInfo& music = cfg.MusicScanSettings;
   std::vector<TFileMusic*> items;
-  std::vector<IFileInfoPtr> by_size;
-  for (const auto& f : files) {
-    if (auto* m = dynamic_cast<TFileMusic*>(f.get())) {
+  std::vector<IFileInfo*> by_size;
+  for (IFileInfo* f : files) {
+    if (auto* m = dynamic_cast<TFileMusic*>(f)) {
       items.push_back(m);
       by_size.push_back(f);
     }
@@ -65,8 +65,9 @@ void TScannerMusic::PrepareComparison(const std::vector<IFileInfoPtr>& files,
   std::sort(items.begin(), items.end(), [](const TFileMusic* a, const TFileMusic* b) {
     return a->GetFullName() < b->GetFullName();
   });
-  std::stable_sort(by_size.begin(), by_size.end(),
-                   [](const auto& a, const auto& b) { return a->GetSize() > b->GetSize(); });
+  std::stable_sort(by_size.begin(), by_size.end(), [](const IFileInfo* a, const IFileInfo* b) {
+    return a->GetSize() > b->GetSize();
+  });
 
   // 1. Exact copies: whole-file digests where sizes (and names) agree.
   TNamesOnly quiet(progress);

@@ -13,6 +13,8 @@ class TFileBBB : public TLocalFile {
  public:
   using TLocalFile::TLocalFile;
   bool IsReady() const override { return FHash != 0; }
+  int64_t GetAnalyzed() const override { return analyzed_; }
+  void SetAnalyzed(int64_t value) { analyzed_ = value; }
   uint32_t Hash() const { return FHash; }
   void SetHash(uint32_t value) { FHash = value; }
   // Files read together to their end and found equal share a content class;
@@ -44,6 +46,7 @@ class TFileBBB : public TLocalFile {
   uint32_t FHash = 0;
   uint32_t fingerprint_ = 0;
   uint64_t content_class_ = 0;
+  int64_t analyzed_ = 0;
 };
 
 // The byte mode's read-ahead: each small file whose size repeats is read whole
@@ -62,18 +65,17 @@ class TBytesReadAhead : public TReadAhead {
 class TScannerBBB : public TScannerLocal, public IComparisonPreparer {
  public:
   using TScannerLocal::TScannerLocal;
-  int CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) override;
+  int CompareFiles(IFileInfo& left, IFileInfo& right) override;
   TSettingsInfo GetSettingsInfo() override;
   // Splits each set of candidates by the fingerprints read beside the walk, where
   // every member has one (a member alone with its fingerprint is unique), then
   // reads the files of each set in step, block by block, splitting the set as
   // contents diverge, so that each file is read at most once more.
-  void PrepareComparison(const std::vector<IFileInfoPtr>& files,
-                         IPrepareProgress& progress) override;
+  void PrepareComparison(const std::vector<IFileInfo*>& files, IPrepareProgress& progress) override;
   // Sorts each run of equal size by the content classes copied into an array of
   // its own; empty when names take part in the comparison or two files of one
   // size have no class (the comparison must read them).
-  std::vector<uint32_t> PreparedOrder(const std::vector<IFileInfoPtr>& files) override;
+  std::vector<uint32_t> PreparedOrder(const std::vector<IFileInfo*>& files) override;
   void WalkEnded() override { read_ahead_.Stop(/*finish=*/true); }
   // Small files read while the last walk went on.
   uint64_t FilesReadAhead() const { return read_ahead_.FilesRead(); }

@@ -10,8 +10,8 @@ IFileInfoPtr TScannerFAST::CreateFileItem(const TLocalFolderPtr& folder,
   return folder->MakeItem<TLocalFile>(entry);
 }
 
-int TScannerFAST::CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) {
-  return CompareNames(*left, *right, true, engine_.ScanSettings().IncludeExtension);
+int TScannerFAST::CompareFiles(IFileInfo& left, IFileInfo& right) {
+  return CompareNames(left, right, true, engine_.ScanSettings().IncludeExtension);
 }
 
 TSettingsInfo TScannerFAST::GetSettingsInfo() {

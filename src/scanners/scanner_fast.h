@@ -8,7 +8,7 @@ class TScannerFAST : public TScannerLocal {
  public:
   using TScannerLocal::TScannerLocal;
   bool ExactMatch() override { return false; }
-  int CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) override;
+  int CompareFiles(IFileInfo& left, IFileInfo& right) override;
   TSettingsInfo GetSettingsInfo() override;
   TScannerFeatures SupportedFeatures() override;
 

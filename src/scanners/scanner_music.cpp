@@ -44,9 +44,9 @@ IFileInfoPtr TScannerMusic::CreateFileItem(const TLocalFolderPtr& folder,
   return folder->MakeItem<TFileMusic>(entry);
 }
 
-int TScannerMusic::CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) {
-  auto* l = dynamic_cast<TFileMusic*>(left.get());
-  auto* r = dynamic_cast<TFileMusic*>(right.get());
+int TScannerMusic::CompareFiles(IFileInfo& left, IFileInfo& right) {
+  auto* l = dynamic_cast<TFileMusic*>(&left);
+  auto* r = dynamic_cast<TFileMusic*>(&right);
   if (!l || !r) return l ? -1 : (r ? 1 : 0);
   if (l->GroupKey() != 0 && r->GroupKey() != 0) {
     return l->GroupKey() < r->GroupKey() ? -1 : (l->GroupKey() > r->GroupKey() ? 1 : 0);

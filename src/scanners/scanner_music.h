@@ -18,7 +18,7 @@ class TScannerMusic : public TScannerLocal, public IComparisonPreparer {
   bool ExactMatch() override { return false; }
   // After the preparation: the order of the files' groups. Between files no
   // preparation saw, the music rule itself (with what the files already know).
-  int CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) override;
+  int CompareFiles(IFileInfo& left, IFileInfo& right) override;
   TSettingsInfo GetSettingsInfo() override;
   // Without the decoding module every file would be skipped: the scan does not
   // start and says why.
@@ -30,8 +30,7 @@ class TScannerMusic : public TScannerLocal, public IComparisonPreparer {
   // fingerprint of one file of each set of exact copies), then the groups:
   // connected components of exact copies and of the pairs that match by the
   // chosen tags or by fingerprint similarity.
-  void PrepareComparison(const std::vector<IFileInfoPtr>& files,
-                         IPrepareProgress& progress) override;
+  void PrepareComparison(const std::vector<IFileInfo*>& files, IPrepareProgress& progress) override;
 
   // The music rule between two files, as the options say, from what the files
   // know: it may read their digests, never their audio.

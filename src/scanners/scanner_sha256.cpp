@@ -19,9 +19,9 @@ bool TScannerSHA256::AddFoundFile(const TLocalFolderPtr& folder, const TLocalEnt
   return result;
 }
 
-int TScannerSHA256::CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) {
-  auto* l = dynamic_cast<TFileSHA256*>(left.get());
-  auto* r = dynamic_cast<TFileSHA256*>(right.get());
+int TScannerSHA256::CompareFiles(IFileInfo& left, IFileInfo& right) {
+  auto* l = dynamic_cast<TFileSHA256*>(&left);
+  auto* r = dynamic_cast<TFileSHA256*>(&right);
   if (!l || !r) return l ? -1 : (r ? 1 : 0);
   int c = CompareSizeAndNames(*l, *r, engine_.ScanSettings());
   if (c != 0) return c;

@@ -27,15 +27,15 @@ int CompareShort(const TOrderKey& a, const TOrderKey& b) {
 
 }  // namespace
 
-std::vector<uint32_t> TScannerSHA256::PreparedOrder(const std::vector<IFileInfoPtr>& files) {
+std::vector<uint32_t> TScannerSHA256::PreparedOrder(const std::vector<IFileInfo*>& files) {
   const TScanConfig& cfg = engine_.ScanSettings();
   if (cfg.IncludeFileName || cfg.IncludeExtension) return {};
   for (size_t i = 0; i < files.size(); ++i) {
-    const auto* f = dynamic_cast<const TFileSHA256*>(files[i].get());
+    const auto* f = dynamic_cast<const TFileSHA256*>(files[i]);
     if (!f || !f->HasShortHash()) return {};
     if (i > 0 && f->GetSize() > files[i - 1]->GetSize()) return {};  // not sorted by size
   }
-  auto item = [&](size_t i) { return static_cast<const TFileSHA256*>(files[i].get()); };
+  auto item = [&](size_t i) { return static_cast<const TFileSHA256*>(files[i]); };
   std::vector<uint32_t> order;
   order.reserve(files.size());
   std::vector<TOrderKey> run;

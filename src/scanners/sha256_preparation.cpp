@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "engine/app_data.h"
 #include "engine/scan_engine.h"
@@ -62,7 +64,7 @@ void SaveToCache(const std::vector<TLocalFile*>& files, const std::vector<TDiges
   if (!entries.empty()) AppData().SaveFileHashes(entries);
 }
 
-void TScannerSHA256::PrepareComparison(const std::vector<IFileInfoPtr>& files,
+void TScannerSHA256::PrepareComparison(const std::vector<IFileInfo*>& files,
                                        IPrepareProgress& progress) {
   read_ahead_.Stop(/*finish=*/true);
   if (const uint64_t read = read_ahead_.FilesRead(); read > 0) {
@@ -71,8 +73,8 @@ void TScannerSHA256::PrepareComparison(const std::vector<IFileInfoPtr>& files,
     uint64_t used = 0;
     int64_t bytes = 0;
     const TFileSHA256* last = nullptr;
-    for (const auto& file : files) {
-      const auto* f = dynamic_cast<const TFileSHA256*>(file.get());
+    for (const IFileInfo* file : files) {
+      const auto* f = dynamic_cast<const TFileSHA256*>(file);
       if (f && f->HasShortHash()) {
         ++used;
         bytes += f->GetAnalyzed();
@@ -87,17 +89,60 @@ void TScannerSHA256::PrepareComparison(const std::vector<IFileInfoPtr>& files,
   PrepareDigests(engine_, files, progress);
 }
 
-void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& files,
+namespace {
+
+// The sets of candidates, as runs of one list. Without the name options they
+// are the runs of one size in the list the engine hands over (sorted by size),
+// so that a tree of small files, where nearly every file is a candidate, gets
+// no second list of them; where names split the sizes, the sets are listed here.
+class TCandidateSets {
+ public:
+  TCandidateSets(const std::vector<IFileInfo*>& files, const TScanConfig& cfg) {
+    if (!cfg.IncludeFileName && !cfg.IncludeExtension) {
+      list_ = &files;
+      for (size_t a = 0, b = 0; a < files.size(); a = b) {
+        while (b < files.size() && files[b]->GetSize() == files[a]->GetSize()) ++b;
+        if (b - a >= 2) runs_.push_back({static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
+      }
+      return;
+    }
+    for (auto& g : CandidateGroups(files, cfg)) {
+      const auto start = static_cast<uint32_t>(own_.size());
+      own_.insert(own_.end(), g.begin(), g.end());
+      runs_.push_back({start, static_cast<uint32_t>(own_.size())});
+    }
+  }
+  // Calls visit(TFileSHA256*, bool first_of_set) for every candidate, set by set.
+  template <class F>
+  void ForEach(F&& visit) const {
+    const std::vector<IFileInfo*>& items = list_ ? *list_ : own_;
+    for (const auto& [begin, end] : runs_) {
+      for (uint32_t i = begin; i < end; ++i) visit(static_cast<TFileSHA256*>(items[i]), i == begin);
+    }
+  }
+  size_t Count() const {
+    size_t n = 0;
+    for (const auto& [begin, end] : runs_) n += end - begin;
+    return n;
+  }
+
+ private:
+  const std::vector<IFileInfo*>* list_ = nullptr;
+  std::vector<IFileInfo*> own_;
+  std::vector<std::pair<uint32_t, uint32_t>> runs_;
+};
+
+}  // namespace
+
+void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& files,
                     IPrepareProgress& progress) {
   const TScanConfig& cfg = engine.ScanSettings();
-  auto groups = CandidateGroups(files, cfg);
+  const TCandidateSets sets(files, cfg);
 
   // First blocks of every candidate.
   std::vector<TLocalFile*> first;
-  size_t candidates = 0;
-  for (const auto& g : groups) candidates += g.size();
-  first.reserve(candidates);
-  for (const auto& g : groups) first.insert(first.end(), g.begin(), g.end());
+  first.reserve(sets.Count());
+  sets.ForEach([&](TFileSHA256* f, bool) { first.push_back(f); });
   SortForReading(first);
   const bool use_cache = cfg.CacheFileInfo;
   // A file that fits in the first block is hashed whole by that read, so its
@@ -151,12 +196,12 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
 
   // Whole files only where the first blocks agree with another file's.
   std::vector<TFileSHA256*> whole;
-  for (const auto& g : groups) {
+  std::vector<TFileSHA256*> set;
+  auto whole_files_of_set = [&] {
     // Which first-block digests occur more than once in the set (a stand-in path
     // is unique by nature).
     std::vector<TFileSHA256*> sorted;
-    for (auto* f : g) {
-      auto* s = static_cast<TFileSHA256*>(f);
+    for (auto* s : set) {
       s->EnsureShortHash(engine);
       if (s->ShortDigest().state == TShortDigest::kValue) sorted.push_back(s);
     }
@@ -175,7 +220,7 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
       }
       a = b;
     }
-    if (need.empty()) continue;
+    if (need.empty()) return;
     if (use_cache) {
       std::vector<TCacheKey> keys;
       for (auto* s : need) keys.push_back(s->CacheKey());
@@ -191,7 +236,16 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
     } else {
       whole.insert(whole.end(), need.begin(), need.end());
     }
-  }
+  };
+  sets.ForEach([&](TFileSHA256* f, bool first_of_set) {
+    if (first_of_set && !set.empty()) {
+      whole_files_of_set();
+      set.clear();
+    }
+    set.push_back(f);
+  });
+  if (!set.empty()) whole_files_of_set();
+  std::vector<TFileSHA256*>().swap(set);
   std::vector<TLocalFile*> order(whole.begin(), whole.end());
   // Where the first blocks were all in memory the whole files most likely are
   // too, and asking where their data lies would only cost time.
@@ -211,15 +265,12 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfoPtr>& 
   // A digest that stands in as the file's own path after a read error (logged
   // by the hashing) makes the file count as skipped.
   if (progress.StopRequested()) return;
-  for (const auto& g : groups) {
-    for (auto* f : g) {
-      auto* s = static_cast<TFileSHA256*>(f);
-      if (s->ShortDigest().state == TShortDigest::kOwnPath ||
-          s->FullDigest().state == TDigest::kOwnPath) {
-        s->SetUnreadable();
-      }
+  sets.ForEach([](TFileSHA256* s, bool) {
+    if (s->ShortDigest().state == TShortDigest::kOwnPath ||
+        s->FullDigest().state == TDigest::kOwnPath) {
+      s->SetUnreadable();
     }
-  }
+  });
 }
 
 }  // namespace nrv

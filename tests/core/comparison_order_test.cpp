@@ -67,7 +67,8 @@ TEST(ComparisonOrder, ClassOrderEqualsThePairwiseByteComparison) {
     folders.push_back(std::make_shared<TLocalFolder>("/f" + std::to_string(i) + "/"));
   // Runs of one size, largest first as the engine hands them over, with few
   // classes each; at most one file of a run is left without a class.
-  std::vector<IFileInfoPtr> files;
+  std::vector<IFileInfoPtr> owned;
+  std::vector<IFileInfo*> files;
   for (int size = 40; size > 0; --size) {
     const int members = 1 + static_cast<int>(random() % 6);
     const bool one_unclassed = random() % 4 == 0;
@@ -78,15 +79,16 @@ TEST(ComparisonOrder, ClassOrderEqualsThePairwiseByteComparison) {
       entry.mode = S_IFREG | 0644;
       auto item = folders[random() % folders.size()]->MakeItem<TFileBBB>(entry);
       if (!(one_unclassed && m == 0)) item->SetContentClass(1 + random() % 3 + 10 * size);
-      files.push_back(item);
+      owned.push_back(item);
+      files.push_back(item.get());
     }
   }
-  std::vector<IFileInfoPtr> pairwise = files;
+  std::vector<IFileInfo*> pairwise = files;
   std::stable_sort(pairwise.begin(), pairwise.end(),
-                   [&](const auto& a, const auto& b) { return scanner->CompareFiles(a, b) < 0; });
+                   [&](IFileInfo* a, IFileInfo* b) { return scanner->CompareFiles(*a, *b) < 0; });
   const std::vector<uint32_t> order = scanner->PreparedOrder(files);
   ASSERT_EQ(order.size(), files.size());
-  std::vector<IFileInfoPtr> by_class;
+  std::vector<IFileInfo*> by_class;
   for (uint32_t i : order) by_class.push_back(files[i]);
   EXPECT_EQ(by_class, pairwise);
 
@@ -95,9 +97,11 @@ TEST(ComparisonOrder, ClassOrderEqualsThePairwiseByteComparison) {
   entry.size = 1;
   entry.mode = S_IFREG | 0644;
   entry.name = "x";
-  files.push_back(folders[0]->MakeItem<TFileBBB>(entry));
+  owned.push_back(folders[0]->MakeItem<TFileBBB>(entry));
   entry.name = "y";
-  files.push_back(folders[0]->MakeItem<TFileBBB>(entry));
+  owned.push_back(folders[0]->MakeItem<TFileBBB>(entry));
+  files.push_back(owned[owned.size() - 2].get());
+  files.push_back(owned.back().get());
   EXPECT_TRUE(scanner->PreparedOrder(files).empty());
 }
 

@@ -273,7 +273,7 @@ TEST_F(MusicScan, FingerprintOncePerFileAndNeverOnTheCallersThread) {
     for (int attr = 0; attr <= static_cast<int>(TSupportedAttribute::atYear); ++attr) {
       a->GetAttributeValue(static_cast<TSupportedAttribute>(attr));
     }
-    for (const auto& b : engine.GetAllFiles()) EXPECT_EQ(scanner->CompareFiles(a, b), 0);
+    for (const auto& b : engine.GetAllFiles()) EXPECT_EQ(scanner->CompareFiles(*a, *b), 0);
   }
   EXPECT_EQ(runs(), (std::vector<int>{1, 0, 1}));
 }

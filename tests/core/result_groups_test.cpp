@@ -120,7 +120,7 @@ class TOrderScanner : public IScanner {
   bool IsHardLink(const IFileInfoPtr&) override { return false; }
   IFolderPtr GetFolder(const std::string&) override { return nullptr; }
   std::vector<IFolderPtr> GetFolders(const IFolderPtr&) override { return {}; }
-  int CompareFiles(const IFileInfoPtr&, const IFileInfoPtr&) override { return 0; }
+  int CompareFiles(IFileInfo&, IFileInfo&) override { return 0; }
   TScannerFeatures SupportedFeatures() override { return {}; }
   std::vector<TSupportedAttribute> SupportedAttributes() override { return {}; }
   bool MoveFile(const IFileInfoPtr&, const IFolderPtr&, bool) override { return false; }

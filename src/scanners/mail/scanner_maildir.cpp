@@ -157,9 +157,9 @@ std::string TScannerMaildir::ScanConfigProblem(const TScanConfig& config) {
   return {};
 }
 
-int TScannerMaildir::CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) {
-  const TMaildirMail* a = AsMaildirMail(left);
-  const TMaildirMail* b = AsMaildirMail(right);
+int TScannerMaildir::CompareFiles(IFileInfo& left, IFileInfo& right) {
+  const auto* a = dynamic_cast<const TMaildirMail*>(&left);
+  const auto* b = dynamic_cast<const TMaildirMail*>(&right);
   if (!a || !b) return a ? 1 : (b ? -1 : 0);
   const TEmailScanInfo& o = engine_.ScanSettings().EmailScanSettings;
   if (o.FAttachments) {

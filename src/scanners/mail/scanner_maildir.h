@@ -54,7 +54,7 @@ class TScannerMaildir : public IScanner {
   bool IsHardLink(const IFileInfoPtr&) override { return false; }
   IFolderPtr GetFolder(const std::string& folder_name) override;
   std::vector<IFolderPtr> GetFolders(const IFolderPtr& folder) override;
-  int CompareFiles(const IFileInfoPtr& left, const IFileInfoPtr& right) override;
+  int CompareFiles(IFileInfo& left, IFileInfo& right) override;
   int CompareAttributes(const IFileInfoPtr& left, const IFileInfoPtr& right,
                         TSupportedAttribute attribute) override;
   TScannerFeatures SupportedFeatures() override;
