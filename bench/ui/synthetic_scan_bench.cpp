@@ -41,6 +41,7 @@
 #include "engine/message_bus.h"
 #include "engine/messages.h"
 #include "engine/scan_engine.h"
+#include "platform/free_memory.h"
 #include "scanners/file_sha256.h"
 #include "scanners/register_scan_modes.h"
 #include "scanners/scanner_sha256.h"
@@ -294,12 +295,37 @@ class TSyntheticScanner : public nrv::TScannerSHA256 {
       engine_.AddFile(CreateFileItem(local, entry));
     }
   }
-  // Every digest is known at once, as the checksum cache would give it.
+  // Every digest is known at once, as the checksum cache would give it, and
+  // kept as the preparation keeps it: a file that fits in the first block
+  // keeps only its first 8 bytes, unless another file of its size shares them
+  // (the files come sorted by size, largest first).
   void PrepareComparison(const std::vector<nrv::IFileInfo*>& files,
                          nrv::IPrepareProgress&) override {
-    for (const auto& f : files) {
-      auto* item = dynamic_cast<nrv::TFileSHA256*>(f);
-      if (item) item->TakeCachedFullHash(DigestHex(contents_.ContentOf(item->Inode() - 1)));
+    auto digest_of = [&](const nrv::TFileSHA256* f) {
+      return DigestHex(contents_.ContentOf(f->Inode() - 1));
+    };
+    std::vector<nrv::TFileSHA256*> run;
+    for (size_t begin = 0, end = 0; begin < files.size(); begin = end) {
+      run.clear();
+      for (end = begin; end < files.size() && files[end]->GetSize() == files[begin]->GetSize();
+           ++end) {
+        auto* item = dynamic_cast<nrv::TFileSHA256*>(files[end]);
+        if (!item) continue;
+        item->TakeCachedFullHash(digest_of(item), /*keep_whole=*/false);
+        run.push_back(item);
+      }
+      auto less = [](const nrv::TFileSHA256* a, const nrv::TFileSHA256* b) {
+        return a->ShortDigest().bytes < b->ShortDigest().bytes;
+      };
+      std::sort(run.begin(), run.end(), less);
+      for (size_t a = 0, b = 0; a < run.size(); a = b) {
+        for (b = a + 1; b < run.size() && !less(run[a], run[b]); ++b) {
+        }
+        if (b - a < 2) continue;
+        for (size_t k = a; k < b; ++k) {
+          if (!run[k]->HasFullHash()) run[k]->TakeCachedFullHash(digest_of(run[k]));
+        }
+      }
     }
   }
 
@@ -391,6 +417,8 @@ int main(int argc, char** argv) {
   if (sort_entry == std::end(kSorts)) return Usage(("unknown --sort: " + sort_by).c_str());
 
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // As both programs' start-up does.
+  nrv::platform::ReturnLargeBlocksAtOnce();
   QApplication app(argc, argv);
   nrv::ui::ApplyLook(app);
   nrv::RegisterScanModes(ScanEngine());
