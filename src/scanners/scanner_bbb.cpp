@@ -74,8 +74,11 @@ int TScannerBBB::CompareFiles(IFileInfo& left, IFileInfo& right) {
     const uint64_t b = r->ContentClass() ? r->ContentClass() : UINT64_MAX;
     return a < b ? -1 : (a > b ? 1 : 0);
   }
-  // Both read to their end before: their checksums decide without reading again.
-  if (l->Hash() != 0 && r->Hash() != 0) return Order(l->Hash(), r->Hash());
+  // Both read to their end before: different checksums tell them apart
+  // without reading again. Equal ones prove nothing (two different files may
+  // share a CRC-32), so the bytes decide.
+  if (l->Hash() != 0 && r->Hash() != 0 && l->Hash() != r->Hash())
+    return Order(l->Hash(), r->Hash());
 
   TFileReader lf, rf;
   if (!lf.Open(l->GetFullName())) return -1;

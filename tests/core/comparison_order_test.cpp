@@ -105,5 +105,46 @@ TEST(ComparisonOrder, ClassOrderEqualsThePairwiseByteComparison) {
   EXPECT_TRUE(scanner->PreparedOrder(files).empty());
 }
 
+TEST(ComparisonOrder, EqualChecksumsOfWholeFilesDoNotMakeThemEqual) {
+  // Two files of one size, each read to its end before (by comparisons with
+  // other files) and left without a class: their checksums are all that is
+  // known. Where they agree, only the bytes may say the files are equal.
+  TScanEngine engine;
+  RegisterScanModes(engine);
+  engine.SetScanMode(1);
+  auto scanner = std::dynamic_pointer_cast<TScannerBBB>(engine.GetScanner());
+  ASSERT_TRUE(scanner);
+  TTempDir dir;
+  TScanConfig config = ConfigFor({dir.Path()});
+  config.IncludeFileName = false;
+  config.IncludeExtension = false;
+  engine.InitializeScan(config);
+  auto folder = std::make_shared<TLocalFolder>(dir.Path() + "/");
+  auto item = [&](const std::string& name, const std::string& body) {
+    const std::string path = dir.WriteFile(name, body);
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    TLocalEntryInfo entry;
+    entry.name = name;
+    entry.size = st.st_size;
+    entry.modified = TDateTime::FromTimespec(st.st_mtim);
+    entry.changed = TDateTime::FromTimespec(st.st_ctim);
+    entry.mode = st.st_mode;
+    entry.device = st.st_dev;
+    entry.inode = st.st_ino;
+    auto f = folder->MakeItem<TFileBBB>(entry);
+    f->SetHash(0x1234);  // the same checksum for all, as a collision would give
+    return f;
+  };
+  // (A comparison that reads a file keeps its true checksum: each pair is new.)
+  auto a = item("a", "first file, some bytes");
+  auto b = item("b", "other file, some bytes");
+  EXPECT_NE(scanner->CompareFiles(*a, *b), 0);
+  EXPECT_EQ(scanner->CompareFiles(*a, *b), -scanner->CompareFiles(*b, *a));
+  auto c = item("c", "first file, some bytes");
+  auto d = item("d", "first file, some bytes");
+  EXPECT_EQ(scanner->CompareFiles(*c, *d), 0);
+}
+
 }  // namespace
 }  // namespace nrv::testing
