@@ -167,7 +167,11 @@ void ClassAlone(TReading& r) {
 // Reads the set in step until every member is alone or all reached the end.
 void ClassifySet(std::vector<TReading*> set, size_t open_budget, IPrepareProgress& progress) {
   TSetFiles files(open_budget);
-  std::vector<unsigned char> arena;
+  // Kept by the thread from set to set: a set's blocks take up to 1 MiB, and
+  // a block of that size, freed, goes back to the system at once (see
+  // platform::ReturnLargeBlocksAtOnce), so a fresh one for every set would
+  // cost the kernel's work of mapping and clearing it each time.
+  thread_local std::vector<unsigned char> arena;
   std::vector<std::vector<TReading*>> pending{std::move(set)};
   while (!pending.empty()) {
     auto current = std::move(pending.back());
