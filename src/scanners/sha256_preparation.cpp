@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -112,13 +113,18 @@ class TCandidateSets {
       runs_.push_back({start, static_cast<uint32_t>(own_.size())});
     }
   }
-  // Calls visit(TFileSHA256*, bool first_of_set) for every candidate, set by set.
+  // Calls visit(set) for every set, a span of its items (all TFileSHA256).
+  template <class F>
+  void ForEachSet(F&& visit) const {
+    const std::vector<IFileInfo*>& items = list_ ? *list_ : own_;
+    for (const auto& [begin, end] : runs_) visit(std::span(items).subspan(begin, end - begin));
+  }
+  // Calls visit(item) for every candidate.
   template <class F>
   void ForEach(F&& visit) const {
-    const std::vector<IFileInfo*>& items = list_ ? *list_ : own_;
-    for (const auto& [begin, end] : runs_) {
-      for (uint32_t i = begin; i < end; ++i) visit(static_cast<TFileSHA256*>(items[i]), i == begin);
-    }
+    ForEachSet([&](std::span<IFileInfo* const> set) {
+      for (IFileInfo* f : set) visit(static_cast<TFileSHA256*>(f));
+    });
   }
   size_t Count() const {
     size_t n = 0;
@@ -142,7 +148,7 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
   // First blocks of every candidate.
   std::vector<TLocalFile*> first;
   first.reserve(sets.Count());
-  sets.ForEach([&](TFileSHA256* f, bool) { first.push_back(f); });
+  sets.ForEach([&](TFileSHA256* f) { first.push_back(f); });
   SortForReading(first);
   const bool use_cache = cfg.CacheFileInfo;
   // A file that fits in the first block is hashed whole by that read, so its
@@ -196,12 +202,12 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
 
   // Whole files only where the first blocks agree with another file's.
   std::vector<TFileSHA256*> whole;
-  std::vector<TFileSHA256*> set;
-  auto whole_files_of_set = [&] {
+  sets.ForEachSet([&](std::span<IFileInfo* const> set) {
     // Which first-block digests occur more than once in the set (a stand-in path
     // is unique by nature).
     std::vector<TFileSHA256*> sorted;
-    for (auto* s : set) {
+    for (IFileInfo* f : set) {
+      auto* s = static_cast<TFileSHA256*>(f);
       s->EnsureShortHash(engine);
       if (s->ShortDigest().state == TShortDigest::kValue) sorted.push_back(s);
     }
@@ -236,16 +242,7 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
     } else {
       whole.insert(whole.end(), need.begin(), need.end());
     }
-  };
-  sets.ForEach([&](TFileSHA256* f, bool first_of_set) {
-    if (first_of_set && !set.empty()) {
-      whole_files_of_set();
-      set.clear();
-    }
-    set.push_back(f);
   });
-  if (!set.empty()) whole_files_of_set();
-  std::vector<TFileSHA256*>().swap(set);
   std::vector<TLocalFile*> order(whole.begin(), whole.end());
   // Where the first blocks were all in memory the whole files most likely are
   // too, and asking where their data lies would only cost time.
@@ -265,7 +262,7 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
   // A digest that stands in as the file's own path after a read error (logged
   // by the hashing) makes the file count as skipped.
   if (progress.StopRequested()) return;
-  sets.ForEach([](TFileSHA256* s, bool) {
+  sets.ForEach([](TFileSHA256* s) {
     if (s->ShortDigest().state == TShortDigest::kOwnPath ||
         s->FullDigest().state == TDigest::kOwnPath) {
       s->SetUnreadable();
