@@ -24,4 +24,10 @@ unsigned ReaderThreadsForItems(const std::vector<TLocalFile*>& items);
 // reading a first block); files whose file system does not tell follow by inode.
 void SortForReading(std::vector<TLocalFile*>& items, bool physical = false);
 
+// Puts the items of each folder together (folders in no particular order),
+// for files whose data is in memory, where the order costs no seeks: a reader
+// then opens each file relative to its folder's kept descriptor instead of
+// looking up its whole path (platform/folder_fds.h).
+void SortByFolder(std::vector<TLocalFile*>& items);
+
 }  // namespace nrv

@@ -48,7 +48,7 @@ int64_t TFileSHA256::GetAnalyzed() const {
 TShortDigest TFileSHA256::ShortDigest() const {
   TShortDigest d;
   d.bytes = short_bytes_;
-  d.state = static_cast<TDigestState::TState>(Spare());
+  d.state = static_cast<TDigestState::TState>(Spare() & kStateBits);
   return d;
 }
 
@@ -65,7 +65,7 @@ TDigest TFileSHA256::FullDigest() const {
 
 void TFileSHA256::SetShort(const TShortDigest& digest) {
   short_bytes_ = digest.bytes;
-  Spare() = digest.state;
+  Spare() = static_cast<uint8_t>((Spare() & kFromDisk) | digest.state);
 }
 
 void TFileSHA256::SetFull(const TDigest& digest) {
@@ -164,6 +164,7 @@ bool TFileSHA256::ShortHash(const TScanEngine& engine, TDigest* to_cache, bool m
   }
   short_digest.SetPrefixOf(digest);
   SetShort(short_digest);
+  if (from_disk) Spare() |= kFromDisk;
   if (whole && cacheable) *to_cache = digest;
   return from_disk;
 }

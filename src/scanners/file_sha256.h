@@ -79,7 +79,11 @@ class TFileSHA256 : public TLocalFile {
   // fits in the first block keeps only its first-block digest, as
   // EnsureShortHash does.
   void TakeCachedFullHash(const std::string& hex, bool keep_whole = true);
-  bool HasShortHash() const { return Spare() != TDigestState::kNone; }
+  bool HasShortHash() const { return (Spare() & kStateBits) != TDigestState::kNone; }
+  // The first block had to come from the disk: the rest of the file most
+  // likely must too, where a file whose first block was in memory most
+  // likely is all there.
+  bool FirstBlockFromDisk() const { return (Spare() & kFromDisk) != 0; }
   bool HasFullHash() const { return full_ != nullptr; }
   TShortDigest ShortDigest() const;
   TDigest FullDigest() const;
@@ -107,7 +111,11 @@ class TFileSHA256 : public TLocalFile {
   bool ShortHash(const TScanEngine& engine, TDigest* to_cache, bool memory_only,
                  bool* not_in_memory);
 
-  // The first-block digest's bytes; its state is the base item's spare byte.
+  // The base item's spare byte holds the first-block digest's state and
+  // whether that block came from the disk.
+  static constexpr uint8_t kFromDisk = 0x80;
+  static constexpr uint8_t kStateBits = 0x7f;
+  // The first-block digest's bytes.
   std::array<uint8_t, 8> short_bytes_{};
   // The whole file's 32 bytes in the folder's blocks; null while unknown, and
   // kOwnPathMark for a file that stands for itself.

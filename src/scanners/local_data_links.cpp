@@ -72,7 +72,11 @@ void TScannerLocal::MarkDataLinks(TGroup& group) {
       }
     }
     TUniqueFd fd(-1);
-    if (link == TDataLink::dlNone && local->GetSize() > 0) {
+    // Where the file system is already known to keep every file's data apart
+    // (most of them), no member needs opening.
+    const auto known = share_devices_.find(local->Device());
+    const bool may_share = known == share_devices_.end() || known->second;
+    if (link == TDataLink::dlNone && local->GetSize() > 0 && may_share) {
       for (auto& owner : owners) {
         if (owner.first->Device() != local->Device()) continue;
         if (fd.get() < 0) {

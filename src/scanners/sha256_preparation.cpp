@@ -149,7 +149,6 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
   std::vector<TLocalFile*> first;
   first.reserve(sets.Count());
   sets.ForEach([&](TFileSHA256* f) { first.push_back(f); });
-  SortForReading(first);
   const bool use_cache = cfg.CacheFileInfo;
   // A file that fits in the first block is hashed whole by that read, so its
   // digest is looked up in the cache before and kept there after: on a tree
@@ -172,32 +171,56 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
       first_plan.possible += {1, f->GetSize()};
   }
   progress.BeginStage(first_plan);
-  std::atomic<bool> any_from_disk{false};
   const unsigned threads = ReaderThreadsForItems(first);
-  // With the cache, the small files' whole digests go to it chunk by chunk,
-  // since the items keep only their first 8 bytes.
-  const size_t chunk = use_cache ? kCacheBatch : std::max<size_t>(first.size(), 1);
-  std::vector<TDigest> to_cache;
-  for (size_t begin = 0; begin < first.size() && !progress.StopRequested(); begin += chunk) {
-    const size_t end = std::min(first.size(), begin + chunk);
-    to_cache.assign(use_cache ? end - begin : 0, TDigest{});
-    ParallelRead(end - begin, threads, [&](size_t k) {
-      if (progress.StopRequested()) return;
-      auto* f = static_cast<TFileSHA256*>(first[begin + k]);
-      if (f->HasShortHash()) return;
-      if (f->EnsureShortHash(engine, use_cache ? &to_cache[k] : nullptr))
-        any_from_disk.store(true, std::memory_order_relaxed);
-      progress.AddWork({1, first_block(f)});
-      progress.AddProcessed(f->GetAnalyzed(), f->GetName());
-    });
-    if (use_cache && !progress.StopRequested()) {
-      SaveToCache({first.begin() + static_cast<std::ptrdiff_t>(begin),
-                   first.begin() + static_cast<std::ptrdiff_t>(end)},
-                  to_cache);
+  // Reads the first blocks of `list` in its order. With `memory_only`, a
+  // block on a rotating disk that is not in memory is left, and its file
+  // added to `*left`.
+  const auto read_first_blocks = [&](const std::vector<TLocalFile*>& list, bool memory_only,
+                                     std::vector<TLocalFile*>* left) {
+    // With the cache, the small files' whole digests go to it chunk by chunk,
+    // since the items keep only their first 8 bytes.
+    const size_t chunk = use_cache ? kCacheBatch : std::max<size_t>(list.size(), 1);
+    std::vector<TDigest> to_cache;
+    std::vector<char> not_read;
+    for (size_t begin = 0; begin < list.size() && !progress.StopRequested(); begin += chunk) {
+      const size_t end = std::min(list.size(), begin + chunk);
+      to_cache.assign(use_cache ? end - begin : 0, TDigest{});
+      not_read.assign(memory_only ? end - begin : 0, 0);
+      ParallelRead(end - begin, threads, [&](size_t k) {
+        if (progress.StopRequested()) return;
+        auto* f = static_cast<TFileSHA256*>(list[begin + k]);
+        if (f->HasShortHash()) return;
+        TDigest* cached = use_cache ? &to_cache[k] : nullptr;
+        if (memory_only) {
+          if (!f->TryShortHashFromMemory(engine, cached)) {
+            not_read[k] = 1;
+            return;
+          }
+        } else {
+          f->EnsureShortHash(engine, cached);
+        }
+        progress.AddWork({1, first_block(f)});
+        progress.AddProcessed(f->GetAnalyzed(), f->GetName());
+      });
+      for (size_t k = 0; k < not_read.size(); ++k) {
+        if (not_read[k]) left->push_back(list[begin + k]);
+      }
+      if (use_cache && !progress.StopRequested()) {
+        SaveToCache({list.begin() + static_cast<std::ptrdiff_t>(begin),
+                     list.begin() + static_cast<std::ptrdiff_t>(end)},
+                    to_cache);
+      }
     }
-  }
-  std::vector<TDigest>().swap(to_cache);
+  };
+  // What is in memory is read first, folder by folder (see SortByFolder);
+  // on a rotating disk what is not follows in the order of the disk.
+  SortByFolder(first);
+  std::vector<TLocalFile*> from_disk;
+  read_first_blocks(first, /*memory_only=*/true, &from_disk);
   std::vector<TLocalFile*>().swap(first);
+  SortForReading(from_disk);
+  read_first_blocks(from_disk, /*memory_only=*/false, nullptr);
+  std::vector<TLocalFile*>().swap(from_disk);
   if (progress.StopRequested()) return;
 
   // Whole files only where the first blocks agree with another file's.
@@ -243,10 +266,15 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
       whole.insert(whole.end(), need.begin(), need.end());
     }
   });
-  std::vector<TLocalFile*> order(whole.begin(), whole.end());
-  // Where the first blocks were all in memory the whole files most likely are
-  // too, and asking where their data lies would only cost time.
-  SortForReading(order, /*physical=*/any_from_disk.load());
+  // A file whose first block was in memory most likely is all there: those
+  // are read first, folder by folder, and asking where their data lies would
+  // only cost time; the others follow in the order of their data on the disk.
+  std::vector<TLocalFile*> order, later;
+  for (TFileSHA256* f : whole) (f->FirstBlockFromDisk() ? later : order).push_back(f);
+  std::vector<TFileSHA256*>().swap(whole);
+  SortByFolder(order);
+  SortForReading(later, /*physical=*/true);
+  order.insert(order.end(), later.begin(), later.end());
   TWorkPlan whole_plan;
   for (const auto* f : order) whole_plan.certain += {1, f->GetSize()};
   progress.BeginStage(whole_plan);

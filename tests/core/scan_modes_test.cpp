@@ -135,6 +135,41 @@ TEST_F(ScanModes, OneFileMakesNoGroup) {
   EXPECT_EQ(engine.GetStatus(), TScanStatus::ssFinished);
 }
 
+// The data of every other file is dropped from memory after writing: on a
+// rotating disk those files are read in a later turn than the others, in the
+// order of the disk. None may be left out or stand for another.
+TEST_F(ScanModes, FilesOutOfMemoryAreComparedWithThoseInIt) {
+  std::vector<std::vector<std::string>> expected;
+  int n = 0;
+  for (int set = 0; set < 4; ++set) {
+    const std::string body(100000 + set, static_cast<char>('a' + set));
+    std::vector<std::string> group;
+    for (int i = 0; i < 4; ++i) {
+      const std::string folder = "f" + std::to_string(i);
+      if (set == 0) dir.MakeDir(folder);
+      // The last of each size differs in its last byte only.
+      const std::string path = dir.WriteFile(folder + "/s" + std::to_string(set), body);
+      if (i < 3) group.push_back(path);
+      if (i == 3) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "!", 1, static_cast<off_t>(body.size() - 1)), 1);
+        close(fd);
+      }
+      if (n++ % 2 == 0) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        fdatasync(fd);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        close(fd);
+      }
+    }
+    expected.push_back(group);
+  }
+  for (int mode : {0, 1})
+    EXPECT_EQ(Scan(mode, ConfigFor({dir.Path()})), expected) << "mode " << mode;
+}
+
 }  // namespace
 }  // namespace nrv::testing
 
