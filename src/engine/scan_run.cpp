@@ -180,6 +180,7 @@ bool TScanEngine::WaitForScanFor(std::chrono::milliseconds timeout) {
 }
 
 void TScanEngine::EndWalk(const IScannerPtr& scanner) {
+  if (scanner) scanner->FinishWalk();
   if (auto* preparer = dynamic_cast<IComparisonPreparer*>(scanner.get())) preparer->WalkEnded();
 }
 

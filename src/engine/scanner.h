@@ -83,6 +83,9 @@ class IScanner {
   virtual TProgressMethod ProgressMethod() = 0;
   virtual bool ScanExcludedFolders() = 0;
   virtual void Initialize() = 0;
+  // The walk is over, or was stopped: whatever the scanner ran beside it to
+  // walk faster ends, and holds no folder open.
+  virtual void FinishWalk() {}
   virtual void SelectFolders(std::vector<IFolderPtr>& folders) = 0;
   virtual void ScanFolder(const IFolderPtr& folder) = 0;
   virtual void ShowPreview(const IFileInfoPtr& file, IPreviewTarget* target) = 0;

@@ -13,6 +13,7 @@
 
 #include "platform/long_paths.h"
 #include "platform/path_forms.h"
+#include "scanners/walk_ahead.h"
 #include "services/app_log.h"
 
 namespace nrv {
@@ -234,6 +235,12 @@ const std::vector<TLocalFolder::TEntry>& TLocalFolder::Entries() {
   return entries_;
 }
 
+void TLocalFolder::UseLook(std::unique_ptr<TFolderLook> look) {
+  entries_ = std::move(look->entries);
+  entries_read_ = true;
+  used_look_ = std::move(look);
+}
+
 void TLocalFolder::ForgetFolderEntries() {
   std::erase_if(entries_, [](const TEntry& e) { return e.type == DT_DIR; });
   entries_.shrink_to_fit();
@@ -250,6 +257,7 @@ void TLocalFolder::EndWalk() {
   entries_.clear();
   entries_.shrink_to_fit();
   entries_read_ = false;
+  used_look_.reset();
   // A folder known by its path needs its parent no longer.
   if (!FName.empty()) {
     parent_.reset();

@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -14,6 +15,8 @@
 #include "engine/folder.h"
 
 namespace nrv {
+
+struct TFolderLook;
 
 // Only a folder makes the items of its files (TLocalFolder::MakeItem): an item
 // refers to its folder without owning it, which is sound only while the item
@@ -81,6 +84,22 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   void EndWalk();
   // The folder's items need its path: it is kept as a string from now on.
   void KeepWholeName();
+  // The name in the parent the walk reached it from (empty for a folder
+  // known by its path).
+  const std::string& EntryName() const { return entry_name_; }
+  // What a helper read of the folder ahead of the walk (walk_ahead.h), found
+  // to be of this very folder once opened: its entries stand for the listing,
+  // and its files' status for the walk's own status calls, until the walk of
+  // the folder ends.
+  void UseLook(std::unique_ptr<TFolderLook> look);
+  const TFolderLook* Look() const { return used_look_.get(); }
+
+  // Handed between the walk and the helper that reads ahead of it
+  // (walk_ahead.h): the state says who has the folder, `look` holds the
+  // helper's reading until the walk takes it.
+  enum : uint8_t { kLookNone, kLookBusy, kLookReady, kLookTaken };
+  std::atomic<uint8_t> look_state{kLookNone};
+  std::unique_ptr<TFolderLook> look;
 
   // Keeps a copy of the name of one of this folder's files for as long as the
   // folder lives: the names of a folder's items lie together in a few blocks
@@ -171,6 +190,7 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   ino_t ino_ = 0;
   dev_t item_device_ = 0;
   std::vector<TEntry> entries_;
+  std::unique_ptr<TFolderLook> used_look_;
   // Blocks of kept bytes: their size and how much of the last one is used.
   struct TByteBlocks {
     std::vector<std::unique_ptr<char[]>> blocks;

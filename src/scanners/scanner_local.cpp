@@ -21,6 +21,7 @@
 #include "platform/path_forms.h"
 #include "platform/real_paths.h"
 #include "platform/special_folders.h"
+#include "scanners/walk_ahead.h"
 #include "services/app_log.h"
 #include "services/text.h"
 
@@ -49,6 +50,7 @@ void RaiseDescriptorLimit() {
 }  // namespace
 
 void TScannerLocal::Initialize() {
+  walk_ahead_.Stop();
   FScanFolders.clear();
   walked_.clear();
   files_seen_.clear();
@@ -192,6 +194,11 @@ std::vector<IFolderPtr> TScannerLocal::GetFolders(const IFolderPtr& folder) {
   if (!local) return result;
   try {
     if (!BeginWalk(local)) return result;
+    // What the helper read ahead, when it read this very folder.
+    if (auto look = walk_ahead_.Take(*local);
+        look && look->device == local->Device() && look->inode == local->Inode()) {
+      local->UseLook(std::move(look));
+    }
     local->Entries();
   } catch (...) {
     // Nothing below it is walked: its descriptor goes now, not with the folder.
@@ -219,6 +226,7 @@ std::vector<IFolderPtr> TScannerLocal::GetFolders(const IFolderPtr& folder) {
     }
   }
   local->ForgetFolderEntries();
+  walk_ahead_.Submit(*local, result);
   return result;
 }
 
@@ -247,16 +255,26 @@ void TScannerLocal::ScanFolder(const IFolderPtr& folder) {
   // A folder that can be listed but not searched names its files and lets none
   // of them be looked at: the walk reports it as a folder it could not read.
   int unexamined = 0;
+  // The status the helper read ahead, one per entry not listed as a folder.
+  const TFolderLook* look = local->Look();
+  size_t at = 0;
   for (const auto& e : local->Entries()) {
     if (e.type == DT_DIR) continue;
     // Only log lines name the file; most files never need the text.
     auto shown = [&] { return local->GetDisplayName() + e.name; };
     struct stat st {};
-    if (fstatat(dir_fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    int err = 0;
+    if (look && at < look->status.size()) {
+      st = look->status[at].st;
+      err = look->status[at++].error;
+    } else if (fstatat(dir_fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      err = errno;
+    }
+    if (err != 0) {
       // Gone since the listing, or not accessible: nothing to compare.
-      if (errno != ENOENT && unexamined == 0) unexamined = errno;
-      AppLog().WriteLog("File skipped (cannot read its status: " +
-                            std::string(std::strerror(errno)) + "): " + shown(),
+      if (err != ENOENT && unexamined == 0) unexamined = err;
+      AppLog().WriteLog("File skipped (cannot read its status: " + std::string(std::strerror(err)) +
+                            "): " + shown(),
                         2);
       continue;
     }

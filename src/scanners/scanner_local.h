@@ -13,6 +13,7 @@
 #include "scanners/file_steps.h"
 #include "scanners/local_file.h"
 #include "scanners/local_folder.h"
+#include "scanners/walk_ahead.h"
 
 namespace nrv {
 
@@ -79,6 +80,7 @@ class TScannerLocal : public IScanner {
   TProgressMethod ProgressMethod() override { return TProgressMethod::spmDataSize; }
   bool ScanExcludedFolders() override { return false; }
   void Initialize() override;
+  void FinishWalk() override { walk_ahead_.Stop(); }
   // The folders passed in, followed by those the user picks.
   void SelectFolders(std::vector<IFolderPtr>& folders) override;
   void ScanFolder(const IFolderPtr& folder) override;
@@ -179,6 +181,9 @@ class TScannerLocal : public IScanner {
   // Of those, the ones listed so far in this scan (device, inode).
   std::unordered_set<TInodeId, TInodeIdHash> files_seen_;
   void FindMountedFiles();
+  // Lists the folders the walk enters next, on a thread of its own; last, so
+  // that it ends first.
+  TWalkAhead walk_ahead_;
 };
 
 // The local item behind an item reference, or null for another kind.

@@ -126,11 +126,6 @@ class TCandidateSets {
       for (IFileInfo* f : set) visit(static_cast<TFileSHA256*>(f));
     });
   }
-  size_t Count() const {
-    size_t n = 0;
-    for (const auto& [begin, end] : runs_) n += end - begin;
-    return n;
-  }
 
  private:
   const std::vector<IFileInfo*>* list_ = nullptr;
@@ -146,9 +141,15 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
   const TCandidateSets sets(files, cfg);
 
   // First blocks of every candidate.
+  // Those the walk's read-ahead has not read yet: on a tree of small files
+  // with the cache that is nearly none.
   std::vector<TLocalFile*> first;
-  first.reserve(sets.Count());
-  sets.ForEach([&](TFileSHA256* f) { first.push_back(f); });
+  size_t unread = 0;
+  sets.ForEach([&](TFileSHA256* f) { unread += f->HasShortHash() ? 0 : 1; });
+  first.reserve(unread);
+  sets.ForEach([&](TFileSHA256* f) {
+    if (!f->HasShortHash()) first.push_back(f);
+  });
   const bool use_cache = cfg.CacheFileInfo;
   // A file that fits in the first block is hashed whole by that read, so its
   // digest is looked up in the cache before and kept there after: on a tree
