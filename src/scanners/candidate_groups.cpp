@@ -87,7 +87,7 @@ void SortForReading(std::vector<TLocalFile*>& items, bool physical) {
   for (size_t i = 0; i < keyed.size(); ++i) items[i] = keyed[i].second;
 }
 
-void SortByFolder(std::vector<TLocalFile*>& items) {
+void SortByFolder(std::span<TLocalFile*> items) {
   std::sort(items.begin(), items.end(), [](const TLocalFile* a, const TLocalFile* b) {
     return std::make_pair(&a->Folder(), a->Inode()) < std::make_pair(&b->Folder(), b->Inode());
   });

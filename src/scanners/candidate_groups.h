@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <vector>
 
 #include "engine/file_info.h"
@@ -28,6 +29,6 @@ void SortForReading(std::vector<TLocalFile*>& items, bool physical = false);
 // for files whose data is in memory, where the order costs no seeks: a reader
 // then opens each file relative to its folder's kept descriptor instead of
 // looking up its whole path (platform/folder_fds.h).
-void SortByFolder(std::vector<TLocalFile*>& items);
+void SortByFolder(std::span<TLocalFile*> items);
 
 }  // namespace nrv

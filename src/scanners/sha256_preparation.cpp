@@ -226,10 +226,12 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
 
   // Whole files only where the first blocks agree with another file's.
   std::vector<TFileSHA256*> whole;
+  // Kept from set to set: a tree of small files has tens of thousands of sets.
+  std::vector<TFileSHA256*> sorted;
   sets.ForEachSet([&](std::span<IFileInfo* const> set) {
     // Which first-block digests occur more than once in the set (a stand-in path
     // is unique by nature).
-    std::vector<TFileSHA256*> sorted;
+    sorted.clear();
     for (IFileInfo* f : set) {
       auto* s = static_cast<TFileSHA256*>(f);
       s->EnsureShortHash(engine);
@@ -239,34 +241,40 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
       return a->ShortDigest().bytes < b->ShortDigest().bytes;
     };
     std::sort(sorted.begin(), sorted.end(), less);
-    std::vector<TFileSHA256*> need;
     for (size_t a = 0; a < sorted.size();) {
       size_t b = a + 1;
       while (b < sorted.size() && !less(sorted[a], sorted[b])) ++b;
       if (b - a > 1) {
         for (size_t k = a; k < b; ++k) {
-          if (!sorted[k]->HasFullHash()) need.push_back(sorted[k]);
+          if (!sorted[k]->HasFullHash()) whole.push_back(sorted[k]);
         }
       }
       a = b;
     }
-    if (need.empty()) return;
-    if (use_cache) {
+  });
+  std::vector<TFileSHA256*>().swap(sorted);
+  if (use_cache) {
+    // Asked in batches of all sets together: the cache answers a batch in the
+    // order of its keys, from neighbouring pages.
+    size_t kept = 0;
+    for (size_t begin = 0; begin < whole.size(); begin += kCacheBatch) {
+      const size_t end = std::min(whole.size(), begin + kCacheBatch);
       std::vector<TCacheKey> keys;
-      for (auto* s : need) keys.push_back(s->CacheKey());
-      auto hashes = AppData().FindFileHashes(keys);
-      for (size_t k = 0; k < need.size(); ++k) {
-        if (k < hashes.size() && !hashes[k].empty()) {
-          need[k]->TakeCachedFullHash(hashes[k]);
-          progress.AddProcessed(need[k]->GetSize(), need[k]->GetName());
+      keys.reserve(end - begin);
+      for (size_t k = begin; k < end; ++k) keys.push_back(whole[k]->CacheKey());
+      const auto hashes = AppData().FindFileHashes(keys);
+      for (size_t k = begin; k < end; ++k) {
+        TFileSHA256* f = whole[k];
+        if (k - begin < hashes.size() && !hashes[k - begin].empty()) {
+          f->TakeCachedFullHash(hashes[k - begin]);
+          progress.AddProcessed(f->GetSize(), f->GetName());
         } else {
-          whole.push_back(need[k]);
+          whole[kept++] = f;
         }
       }
-    } else {
-      whole.insert(whole.end(), need.begin(), need.end());
     }
-  });
+    whole.resize(kept);
+  }
   // A file whose first block was in memory most likely is all there: those
   // are read first, folder by folder, and asking where their data lies would
   // only cost time; the others follow in the order of their data on the disk.
