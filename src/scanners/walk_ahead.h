@@ -78,7 +78,7 @@ class TWalkAhead {
   void Stop();
 
   static constexpr size_t kMaxJobs = 8;
-  static constexpr size_t kMaxEntries = 1 << 15;
+  static constexpr size_t kMaxEntries = 1 << 13;
   static constexpr size_t kMaxFolderEntries = 4096;
 
  private:
