@@ -208,29 +208,32 @@ void TLocalFolder::CloseFd() {
   fd_ = -1;
 }
 
-const std::vector<TLocalFolder::TEntry>& TLocalFolder::Entries() {
-  if (entries_read_ || fd_ < 0) return entries_;
-  entries_read_ = true;
-  // readdir works on its own descriptor so that fd_ stays usable for openat.
-  int dup_fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dup_fd < 0)
-    throw std::system_error(errno, std::generic_category(), "cannot list " + GetDisplayName());
+int TLocalFolder::ListEntries(int fd, std::vector<TEntry>& entries) {
+  // readdir works on its own descriptor so that fd stays usable for openat.
+  const int dup_fd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dup_fd < 0) return errno;
   DIR* d = fdopendir(dup_fd);
   if (!d) {
-    int err = errno;
+    const int err = errno;
     close(dup_fd);
-    throw std::system_error(err, std::generic_category(), "cannot list " + GetDisplayName());
+    return err;
   }
   errno = 0;
   while (dirent* e = readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    entries_.push_back(TEntry{n, e->d_type});
+    entries.push_back(TEntry{n, e->d_type});
     errno = 0;
   }
-  int err = errno;
+  const int err = errno;
   closedir(d);
-  if (err != 0)
+  return err;
+}
+
+const std::vector<TLocalFolder::TEntry>& TLocalFolder::Entries() {
+  if (entries_read_ || fd_ < 0) return entries_;
+  entries_read_ = true;
+  if (const int err = ListEntries(fd_, entries_); err != 0)
     throw std::system_error(err, std::generic_category(), "cannot list " + GetDisplayName());
   return entries_;
 }

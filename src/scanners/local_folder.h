@@ -69,6 +69,10 @@ class TLocalFolder : public IFolder, public std::enable_shared_from_this<TLocalF
   bool OpenForWalk();
   // Reads the entries once; later calls return the same list.
   const std::vector<TEntry>& Entries();
+  // Adds the entries of the folder open at `fd` (without "." and ".."),
+  // listed through "." of it: a folder that may be read but not searched
+  // cannot be listed. Returns 0, or the errno of the failure.
+  static int ListEntries(int fd, std::vector<TEntry>& entries);
   // The subfolders have been handed to the walk: only the other entries are
   // still needed, when the folder's own files are listed.
   void ForgetFolderEntries();

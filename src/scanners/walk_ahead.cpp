@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,39 +23,23 @@ std::unique_ptr<TFolderLook> ReadFolder(int parent_fd, const std::string& name,
   if (fd < 0) return nullptr;
   auto look = std::make_unique<TFolderLook>();
   struct stat st {};
-  // Listed through "." as the walk lists it: a folder that may be read but
-  // not searched fails here as it fails there.
-  const int list_fd =
-      fstat(fd, &st) == 0 ? openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-  close(fd);
-  DIR* dir = list_fd >= 0 ? fdopendir(list_fd) : nullptr;
-  if (!dir) {
-    if (list_fd >= 0) close(list_fd);
+  if (fstat(fd, &st) != 0 || TLocalFolder::ListEntries(fd, look->entries) != 0) {
+    close(fd);
     return nullptr;
   }
   look->device = st.st_dev;
   look->inode = st.st_ino;
-  errno = 0;
-  while (dirent* e = readdir(dir)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    look->entries.push_back({n, e->d_type});
-    errno = 0;
-  }
-  if (errno != 0) {
-    closedir(dir);
-    return nullptr;
-  }
   // A folder of very many files is listed but not looked into: the status of
   // all of them at once would cost more memory than the walk's own listing.
-  for (const auto& e : look->entries) {
-    if (look->entries.size() > TWalkAhead::kMaxFolderEntries) break;
-    if (e.type == DT_DIR) continue;
-    TFolderLook::TStatus s{};
-    s.error = fstatat(dirfd(dir), e.name.c_str(), &s.st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-    look->status.push_back(s);
+  if (look->entries.size() <= TWalkAhead::kMaxFolderEntries) {
+    for (const auto& e : look->entries) {
+      if (e.type == DT_DIR) continue;
+      TFolderLook::TStatus s{};
+      s.error = fstatat(fd, e.name.c_str(), &s.st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+      look->status.push_back(s);
+    }
   }
-  closedir(dir);
+  close(fd);
   look->counted = look->entries.size();
   look->held = held;
   *held += look->counted;
