@@ -60,11 +60,13 @@ bool OpenFor(TFileReader& reader, const std::string& path, THashResult& result) 
   return true;
 }
 
-// The change time after reading: an equal one means nothing touched the file
-// while it was read.
+// The size and times after reading, in one call: the same ones mean nothing
+// touched the file while it was read.
 bool ChangedWhileRead(const TFileReader& reader, const THashResult& result) {
   struct stat st {};
-  return fstat(reader.Fd(), &st) != 0 || TDateTime::FromTimespec(st.st_ctim) != result.change_time;
+  return fstat(reader.Fd(), &st) != 0 || static_cast<int64_t>(st.st_size) != result.size ||
+         TDateTime::FromTimespec(st.st_mtim) != result.modified ||
+         TDateTime::FromTimespec(st.st_ctim) != result.change_time;
 }
 
 }  // namespace
@@ -181,13 +183,7 @@ THashResult Sha256OfFile(const std::string& path, const std::function<bool()>& s
   reader.DropCachedPages();
   if (result.stopped || read_error) return result;
 
-  int64_t size_now = 0;
-  TDateTime modified_now;
-  if (!reader.CurrentState(size_now, modified_now) || size_now != result.size ||
-      modified_now != result.modified || result.bytes_read != result.size ||
-      ChangedWhileRead(reader, result)) {
-    result.changed = true;
-  }
+  if (result.bytes_read != result.size || ChangedWhileRead(reader, result)) result.changed = true;
   Finish(sha, result);
   return result;
 }

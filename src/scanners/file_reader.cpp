@@ -199,14 +199,6 @@ int64_t TFileReader::Read(void* buf, size_t n) {
   return static_cast<int64_t>(total);
 }
 
-bool TFileReader::CurrentState(int64_t& size, TDateTime& modified) const {
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
-  size = static_cast<int64_t>(st.st_size);
-  modified = TDateTime::FromTimespec(st.st_mtim);
-  return true;
-}
-
 void TFileReader::AdviseSequential() {
   // A file within the kernel's first read-ahead window gains nothing from the
   // advice, and over a tree of small files the calls add up.

@@ -51,8 +51,6 @@ class TFileReader {
   // user of the disk, which must not make its head seek.
   void MemoryOnlyOnRotatingDisk() { memory_only_ = true; }
   bool NotInMemory() const { return not_in_memory_; }
-  // Size and modification time now; false when the file cannot be asked.
-  bool CurrentState(int64_t& size, TDateTime& modified) const;
 
   // Hints for whole-file reads: read ahead generously, and afterwards drop the
   // pages this reader brought in from the disk, so that a large scan does not

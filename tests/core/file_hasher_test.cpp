@@ -112,6 +112,43 @@ TEST_F(FileHasherTest, WholeFileEqualsOneShotDigest) {
   }
 }
 
+// A file written to while it is read is not taken as read: whether the write
+// changed its size, or only its content (and so its times), or only its
+// status (the change time alone).
+TEST_F(FileHasherTest, AChangeWhileReadingIsNoticed) {
+  struct TCase {
+    const char* what;
+    void (*change)(const std::string& path);
+  };
+  const TCase cases[] = {
+      {"appended", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more"; }},
+      {"overwritten",
+       [](const std::string& p) {
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(0);
+         f << "X";
+       }},
+      {"permissions", [](const std::string& p) { chmod(p.c_str(), 0600); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Write(c.what, RandomBytes(2 * kHashBlockSize + 5, 11));
+    // File times move in steps of a clock tick: the change comes a few later.
+    usleep(30000);
+    bool changed = false;
+    THashResult r = Sha256OfFile(
+        path, [] { return false; },
+        [&](int64_t) {
+          if (!changed) c.change(path);
+          changed = true;
+        });
+    EXPECT_TRUE(r.changed);
+    THashResult again = Sha256OfFile(path, [] { return false; });
+    EXPECT_TRUE(again.ok);
+    EXPECT_FALSE(again.changed);
+  }
+}
+
 TEST_F(FileHasherTest, StopEndsReadingWithoutDigest) {
   std::string path = Write("big", RandomBytes(2 * kHashBlockSize + 5, 7));
   int asked = 0;
