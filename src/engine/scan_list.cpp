@@ -1,6 +1,7 @@
 #include "engine/scan_list.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nrv {
 
@@ -29,6 +30,44 @@ IFileInfoPtr TScanList::Share(IFileInfo* item) const {
 void TScanList::Clear() {
   std::vector<IFileInfo*>().swap(items_);
   std::vector<TOwner>().swap(owners_);
+}
+
+void SortBySizeLargestFirst(std::vector<IFileInfo*>& files) {
+  const size_t n = files.size();
+  if (n < 2) return;
+  uint64_t bits = 0;
+  for (const IFileInfo* f : files) {
+    const int64_t size = f->GetSize();
+    if (size < 0) {
+      // Not a size a radix can order; no item gives one, but the sort stays right.
+      std::stable_sort(files.begin(), files.end(), [](const IFileInfo* a, const IFileInfo* b) {
+        return a->GetSize() > b->GetSize();
+      });
+      return;
+    }
+    bits |= static_cast<uint64_t>(size);
+  }
+  constexpr unsigned kDigitBits = 11;
+  constexpr size_t kBuckets = size_t{1} << kDigitBits;
+  std::vector<IFileInfo*> other(n);
+  std::vector<size_t> place(kBuckets);
+  std::vector<IFileInfo*>* from = &files;
+  std::vector<IFileInfo*>* to = &other;
+  // From the lowest digit up, each pass stable: larger digits first.
+  for (unsigned shift = 0; shift < 64 && (bits >> shift) != 0; shift += kDigitBits) {
+    const auto digit = [shift](const IFileInfo* f) {
+      return kBuckets - 1 - ((static_cast<uint64_t>(f->GetSize()) >> shift) & (kBuckets - 1));
+    };
+    std::fill(place.begin(), place.end(), 0);
+    for (const IFileInfo* f : *from) ++place[digit(f)];
+    // One digit for all: this pass would leave the order as it is.
+    if (*std::max_element(place.begin(), place.end()) == n) continue;
+    size_t at = 0;
+    for (size_t& p : place) at += std::exchange(p, at);
+    for (IFileInfo* f : *from) (*to)[place[digit(f)]++] = f;
+    std::swap(from, to);
+  }
+  if (from != &files) files.swap(other);
 }
 
 }  // namespace nrv

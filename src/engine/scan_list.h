@@ -34,4 +34,10 @@ class TScanList {
   std::vector<TOwner> owners_;
 };
 
+// Puts the largest files first, the files of one size in the order they had:
+// what a stable sort by size would do, with a radix sort that asks each file
+// its size twice per 11 bits the sizes use instead of twice per comparison
+// (twenty and more of them per file on a large tree).
+void SortBySizeLargestFirst(std::vector<IFileInfo*>& files);
+
 }  // namespace nrv

@@ -566,8 +566,7 @@ void TScanEngine::ScanProc() {
 
       if (LScanner->ExactMatch() && !StopRequested()) {
         // Only files of equal size can be equal: drop every size that occurs once.
-        std::stable_sort(files.begin(), files.end(),
-                         [](const auto& a, const auto& b) { return a->GetSize() > b->GetSize(); });
+        SortBySizeLargestFirst(files);
         KeepRuns(files, [](const auto& a, const auto& b) { return a->GetSize() == b->GetSize(); });
       }
       if (files.size() == 1) files.clear();

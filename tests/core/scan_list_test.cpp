@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +63,48 @@ TEST(ScanList, KeepsTheOwnersAndSharesEachItemWithItsOwnFolder) {
   EXPECT_EQ(shared.back()->GetFullName(), "/b/f6");
   shared.clear();
   EXPECT_TRUE(folders[1].expired());
+}
+
+}  // namespace
+}  // namespace nrv::testing
+
+namespace nrv::testing {
+namespace {
+
+// Sizes that need one, two and all the radix passes, many of them equal, in
+// an order that is not sorted: the result is the stable sort's, item for item.
+TEST(ScanList, SortsBySizeLargestFirstKeepingTheOrderWithinASize) {
+  auto folder = std::make_shared<TLocalFolder>("/s/");
+  const int64_t sizes[] = {0, 1, 2047, 2048, 4096, 5'000'000, int64_t{1} << 40, INT64_MAX};
+  std::vector<IFileInfoPtr> held;
+  std::vector<IFileInfo*> files;
+  uint32_t seed = 7;
+  for (int k = 0; k < 3000; ++k) {
+    seed = seed * 1103515245u + 12345u;
+    TLocalEntryInfo entry;
+    entry.name = "f" + std::to_string(k);
+    entry.size = sizes[(seed >> 16) % std::size(sizes)];
+    entry.mode = S_IFREG | 0644;
+    held.push_back(folder->MakeItem<TFileSHA256>(entry));
+    files.push_back(held.back().get());
+  }
+  for (const size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{5}, files.size()}) {
+    SCOPED_TRACE(count);
+    std::vector<IFileInfo*> part(files.begin(), files.begin() + static_cast<ptrdiff_t>(count));
+    std::vector<IFileInfo*> expected = part;
+    std::stable_sort(expected.begin(), expected.end(), [](const IFileInfo* a, const IFileInfo* b) {
+      return a->GetSize() > b->GetSize();
+    });
+    SortBySizeLargestFirst(part);
+    EXPECT_EQ(part, expected);
+  }
+  // All of one size: nothing moves.
+  std::vector<IFileInfo*> one_size;
+  for (IFileInfo* f : files)
+    if (f->GetSize() == 5'000'000) one_size.push_back(f);
+  const std::vector<IFileInfo*> before = one_size;
+  SortBySizeLargestFirst(one_size);
+  EXPECT_EQ(one_size, before);
 }
 
 }  // namespace
