@@ -1,6 +1,7 @@
 // The parallel stage before the checksum comparison: what the comparison would
 // compute lazily, one file at a time, is computed here by a pool of readers.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <span>
@@ -227,7 +228,9 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
   // Whole files only where the first blocks agree with another file's.
   std::vector<TFileSHA256*> whole;
   // Kept from set to set: a tree of small files has tens of thousands of sets.
-  std::vector<TFileSHA256*> sorted;
+  // The digests are copied beside their items, so that the sort compares
+  // bytes at hand rather than asking two items for theirs each time.
+  std::vector<std::pair<std::array<uint8_t, 8>, TFileSHA256*>> sorted;
   sets.ForEachSet([&](std::span<IFileInfo* const> set) {
     // Which first-block digests occur more than once in the set (a stand-in path
     // is unique by nature).
@@ -235,24 +238,23 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
     for (IFileInfo* f : set) {
       auto* s = static_cast<TFileSHA256*>(f);
       s->EnsureShortHash(engine);
-      if (s->ShortDigest().state == TShortDigest::kValue) sorted.push_back(s);
+      const TShortDigest digest = s->ShortDigest();
+      if (digest.state == TShortDigest::kValue) sorted.emplace_back(digest.bytes, s);
     }
-    auto less = [](const TFileSHA256* a, const TFileSHA256* b) {
-      return a->ShortDigest().bytes < b->ShortDigest().bytes;
-    };
-    std::sort(sorted.begin(), sorted.end(), less);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t a = 0; a < sorted.size();) {
       size_t b = a + 1;
-      while (b < sorted.size() && !less(sorted[a], sorted[b])) ++b;
+      while (b < sorted.size() && sorted[b].first == sorted[a].first) ++b;
       if (b - a > 1) {
         for (size_t k = a; k < b; ++k) {
-          if (!sorted[k]->HasFullHash()) whole.push_back(sorted[k]);
+          if (!sorted[k].second->HasFullHash()) whole.push_back(sorted[k].second);
         }
       }
       a = b;
     }
   });
-  std::vector<TFileSHA256*>().swap(sorted);
+  decltype(sorted)().swap(sorted);
   if (use_cache) {
     // Asked in batches of all sets together: the cache answers a batch in the
     // order of its keys, from neighbouring pages.
