@@ -1,15 +1,26 @@
 #include "services/hex.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace nrv {
 
 namespace {
 
+// The value of each lower-case hexadecimal digit, -1 for every other byte: a
+// scan with the cache turns millions of digests from text back to bytes.
+constexpr std::array<int8_t, 256> kDigitValues = [] {
+  std::array<int8_t, 256> values{};
+  values.fill(-1);
+  for (int c = '0'; c <= '9'; ++c) values[static_cast<size_t>(c)] = static_cast<int8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c)
+    values[static_cast<size_t>(c)] = static_cast<int8_t>(c - 'a' + 10);
+  return values;
+}();
+
 int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  return kDigitValues[static_cast<unsigned char>(c)];
 }
 
 }  // namespace

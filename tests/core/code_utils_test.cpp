@@ -1,10 +1,12 @@
 #include "services/code_utils.h"
+#include "services/hex.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <clocale>
 #include <filesystem>
 #include <string>
@@ -24,6 +26,27 @@ TEST(CodeUtilsTest, Crc32MatchesStandardCheckValueAcrossBlocks) {
   UpdateCrc32(data.data(), 4, split);
   UpdateCrc32(data.data() + 4, 5, split);
   EXPECT_EQ(split, whole);
+}
+
+// Digests stored as text come back to bytes only in their one exact form:
+// lower-case digits of the right length, every byte's value kept.
+TEST(CodeUtilsTest, HexTextAndBytes) {
+  std::array<uint8_t, 256> all{};
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i);
+  const std::string hex = HexOf(all.data(), all.size());
+  EXPECT_EQ(hex.substr(0, 8), "00010203");
+  EXPECT_EQ(hex.substr(hex.size() - 4), "feff");
+  std::array<uint8_t, 256> back{};
+  ASSERT_TRUE(BytesOfHex(hex, back.data(), back.size()));
+  EXPECT_EQ(back, all);
+  uint8_t two[2] = {7, 7};
+  for (const char* wrong : {"0A0b", "0g00", "abc", "abcdef", "00 0",
+                            "\xff"
+                            "000"}) {
+    SCOPED_TRACE(wrong);
+    EXPECT_FALSE(BytesOfHex(wrong, two, 2));
+    EXPECT_EQ(two[0], 7);  // nothing written
+  }
 }
 
 TEST(CodeUtilsTest, Crc16OfText) {
