@@ -35,9 +35,10 @@ class TScanList {
 };
 
 // Puts the largest files first, the files of one size in the order they had:
-// what a stable sort by size would do, with a radix sort that asks each file
-// its size twice per 11 bits the sizes use instead of twice per comparison
-// (twenty and more of them per file on a large tree).
+// what a stable sort by size would do, in the same room (half the list), with
+// a radix sort of each half and a merge, which ask each file its size a few
+// times instead of twice per comparison (twenty and more of them per file on
+// a large tree).
 void SortBySizeLargestFirst(std::vector<IFileInfo*>& files);
 
 }  // namespace nrv

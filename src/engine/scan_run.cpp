@@ -563,6 +563,7 @@ void TScanEngine::ScanProc() {
         }
       }
       Compact(files, [&](size_t i) { return keep[i] != 0; });
+      std::vector<char>().swap(keep);
 
       if (LScanner->ExactMatch() && !StopRequested()) {
         // Only files of equal size can be equal: drop every size that occurs once.
