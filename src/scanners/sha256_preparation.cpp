@@ -2,7 +2,6 @@
 // compute lazily, one file at a time, is computed here by a pool of readers.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <span>
 #include <utility>
@@ -141,9 +140,8 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
   const TScanConfig& cfg = engine.ScanSettings();
   const TCandidateSets sets(files, cfg);
 
-  // First blocks of every candidate.
-  // Those the walk's read-ahead has not read yet: on a tree of small files
-  // with the cache that is nearly none.
+  // First blocks of the candidates the walk's read-ahead has not read (with
+  // the cache, on a tree of small files, nearly none).
   std::vector<TLocalFile*> first;
   size_t unread = 0;
   sets.ForEach([&](TFileSHA256* f) { unread += f->HasShortHash() ? 0 : 1; });
