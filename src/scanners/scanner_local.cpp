@@ -193,10 +193,12 @@ std::vector<IFolderPtr> TScannerLocal::GetFolders(const IFolderPtr& folder) {
   auto local = std::dynamic_pointer_cast<TLocalFolder>(folder);
   if (!local) return result;
   try {
+    // Taken before the walk changes anything of the folder: the helper is
+    // done with it from here on.
+    auto look = walk_ahead_.Take(*local);
     if (!BeginWalk(local)) return result;
     // What the helper read ahead, when it read this very folder.
-    if (auto look = walk_ahead_.Take(*local);
-        look && look->device == local->Device() && look->inode == local->Inode()) {
+    if (look && look->device == local->Device() && look->inode == local->Inode()) {
       local->UseLook(std::move(look));
     }
     local->Entries();

@@ -110,10 +110,17 @@ void TWalkAhead::Work() {
       continue;
     }
     std::shared_ptr<TLocalFolder> folder = job->subfolders[job->next++].lock();
+    if (!folder) continue;
     uint8_t state = TLocalFolder::kLookNone;
-    if (!folder || !folder->look_state.compare_exchange_strong(state, TLocalFolder::kLookBusy))
-      continue;
+    const bool mine = folder->look_state.compare_exchange_strong(state, TLocalFolder::kLookBusy);
     lock.unlock();
+    if (!mine) {
+      // The walk has it; a folder it let go of meanwhile goes outside the lock.
+      folder.reset();
+      job.reset();
+      lock.lock();
+      continue;
+    }
     // The name is the walk's to change only once it has taken the folder.
     std::unique_ptr<TFolderLook> look = ReadFolder(job->parent_fd, folder->EntryName(), held_);
     job.reset();
