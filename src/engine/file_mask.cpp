@@ -100,4 +100,14 @@ bool MatchesAnyFileMask(const std::string& masks, const std::string& name) {
   return false;
 }
 
+bool MasksLeaveOutAny(const std::string& include_masks, const std::string& exclude_masks) {
+  const auto first = include_masks.find_first_not_of(' ');
+  const auto last = include_masks.find_last_not_of(' ');
+  const std::string include =
+      first == std::string::npos ? std::string() : include_masks.substr(first, last - first + 1);
+  const bool all_in = include == "*.*" || include == "*";
+  const bool none_out = exclude_masks.find_first_not_of("; ") == std::string::npos;
+  return !(all_in && none_out);
+}
+
 }  // namespace nrv

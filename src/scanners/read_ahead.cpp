@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/file_mask.h"
 #include "engine/scan_engine.h"
 #include "platform/folder_fds.h"
 #include "scanners/digest_preparation.h"
@@ -33,6 +34,9 @@ void TReadAhead::Found(const std::shared_ptr<TLocalFile>& file) {
     }
     active_ = true;
     use_cache_ = cfg.CacheFileInfo;
+    // The file tests leave out, after the walk, the names the masks do not let
+    // in: those are not read ahead for nothing.
+    masks_leave_out_ = MasksLeaveOutAny(cfg.IncludeMasks, cfg.ExcludeMasks);
     files_read_ = 0;
     stopping_ = false;
     finishing_ = false;
@@ -92,9 +96,18 @@ void TReadAhead::Work() {
       std::lock_guard lock(mutex_);
       return stopping_;
     };
-    std::vector<TLocalFile*> files(batch.size());
-    std::transform(batch.begin(), batch.end(), files.begin(),
-                   [](const auto& f) { return f.get(); });
+    std::vector<TLocalFile*> files;
+    files.reserve(batch.size());
+    const TScanConfig& cfg = engine_.ScanSettings();
+    for (const auto& f : batch) {
+      // On the readers, not the walk: a mask test costs about as much as a
+      // status call.
+      if (masks_leave_out_ && (!MatchesAnyFileMask(cfg.IncludeMasks, f->GetName()) ||
+                               MatchesAnyFileMask(cfg.ExcludeMasks, f->GetName()))) {
+        continue;
+      }
+      files.push_back(f.get());
+    }
     ReadBatch(files, stop);
   }
 }

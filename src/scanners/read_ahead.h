@@ -74,6 +74,7 @@ class TReadAhead {
   bool Wanted(const TLocalFile& file);
 
   bool active_ = false;    // walking with readers
+  bool masks_leave_out_ = false;  // the file masks may leave out a name
   bool disabled_ = false;  // this walk does not read ahead
   // Walk thread only: the first file of each size met once, and the sizes met
   // at least twice.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/app_data.h"
+#include "engine/file_mask.h"
 #include "scan_test_support.h"
 #include "scanners/file_hasher.h"
 #include "scanners/scanner_bbb.h"
@@ -88,6 +89,45 @@ TEST(ReadAhead, ReadsTheRepeatedSmallSizesAndChangesNoGroup) {
                          TDateTime::FromTimespec(st.st_ctim), static_cast<uint64_t>(st.st_ino)})
           .empty());
   AppData().Close();
+}
+
+// Names the file masks leave out are not read ahead (the file tests drop them
+// after the walk), and the groups of the names they let in stay as they are.
+TEST(ReadAhead, NamesTheMasksLeaveOutAreNotRead) {
+  TTempDir files;
+  const G all = WriteSmallSets(files, 300);
+  struct TCase {
+    const char* include;
+    const char* exclude;
+    uint64_t read;
+  };
+  const TCase cases[] = {
+      {"*.*", "", 300}, {"*.txt", "", 0}, {"*.*", " ; *.dat", 0}, {"f?.dat; f??.dat", "", 100}};
+  for (const int mode : {0, 1}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + ", " + c.include + " / " +
+                   c.exclude);
+      G expected;
+      for (const auto& group : all) {
+        std::vector<std::string> in;
+        for (const auto& path : group) {
+          const std::string name = path.substr(path.rfind('/') + 1);
+          if (MatchesAnyFileMask(c.include, name) && !MatchesAnyFileMask(c.exclude, name))
+            in.push_back(path);
+        }
+        if (in.size() > 1) expected.push_back(in);
+      }
+      SortGroups(expected);
+      TScanEngine engine;
+      RegisterScanModes(engine);
+      auto config = ConfigFor({files.Path()});
+      config.IncludeMasks = c.include;
+      config.ExcludeMasks = c.exclude;
+      RunScan(engine, mode, config);
+      EXPECT_EQ(GroupNames(engine), expected);
+      EXPECT_EQ(FilesReadAhead(engine), c.read);
+    }
+  }
 }
 
 // A small file is hashed whole by its first read, but keeps only the first
