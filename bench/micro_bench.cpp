@@ -1,5 +1,6 @@
 // Micro benchmarks of the pieces a scan spends its time in: digests of the first
-// block and of whole-file blocks, CRC-32, file-mask tests and the folder walk.
+// block and of whole-file blocks, CRC-32, file-mask tests, the folder walk and the
+// checksum cache.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app_data.h"
 #include "engine/file_mask.h"
 #include "engine/scan_engine.h"
 #include "engine/scan_records.h"
@@ -112,5 +114,87 @@ void BM_WalkTenThousandFiles(benchmark::State& state) {
                           TWalkTree::kFilesPerFolder);
 }
 BENCHMARK(BM_WalkTenThousandFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The checksum cache, batch by batch as a first scan fills it and a second one
+// reads it: rows of 8,192 files at paths as deep as a generated tree's, written
+// to a fresh database in one transaction a batch, then looked up.
+class TCacheRows {
+ public:
+  static constexpr size_t kBatch = 8192;
+
+  TCacheRows() {
+    std::string templ = (std::filesystem::temp_directory_path() / "norvalis-cache-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = templ;
+  }
+  ~TCacheRows() {
+    nrv::AppData().Close();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  std::string NewDatabase() { return folder_ + "/cache" + std::to_string(databases_++) + ".db"; }
+  // Batch `n` of a tree: 40 files a folder, 8 levels deep.
+  static std::vector<nrv::TCacheEntry> Batch(size_t n) {
+    std::vector<nrv::TCacheEntry> rows(kBatch);
+    for (size_t i = 0; i < kBatch; ++i) {
+      const uint64_t file = n * kBatch + i;
+      auto& key = rows[i].key;
+      key.path = "/var/tmp/norvalis-bench/m1-seed1/tree/archive-photos_3/2019-summer_" +
+                 std::to_string(file / 4000) + "/camera-uploads_" + std::to_string(file / 40) +
+                 "/IMG_" + std::to_string(file) + "-edited.jpg";
+      key.size = static_cast<int64_t>(1 + file % 4096);
+      key.modified.ns = 1700000000000000000 + static_cast<int64_t>(file);
+      key.changed = key.modified;
+      key.inode = 1000000 + file;
+      rows[i].hash = nrv::Sha256Hex(&file, sizeof file);
+    }
+    return rows;
+  }
+
+ private:
+  std::string folder_;
+  int databases_ = 0;
+};
+
+TCacheRows& CacheRows() {
+  static TCacheRows rows;
+  return rows;
+}
+
+// Time a batch takes to be written, as the database grows to `range(0)` batches.
+void BM_CacheSave(benchmark::State& state) {
+  const auto batches = static_cast<size_t>(state.range(0));
+  std::vector<std::vector<nrv::TCacheEntry>> rows;
+  for (size_t n = 0; n < batches; ++n) rows.push_back(TCacheRows::Batch(n));
+  for (auto _ : state) {
+    state.PauseTiming();
+    nrv::AppData().SetDatabase(CacheRows().NewDatabase());
+    state.ResumeTiming();
+    for (const auto& batch : rows) nrv::AppData().SaveFileHashes(batch);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batches * TCacheRows::kBatch));
+}
+BENCHMARK(BM_CacheSave)
+    ->Arg(16)
+    ->Arg(122)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+void BM_CacheFind(benchmark::State& state) {
+  const auto batches = static_cast<size_t>(state.range(0));
+  std::vector<std::vector<nrv::TCacheKey>> keys(batches);
+  nrv::AppData().SetDatabase(CacheRows().NewDatabase());
+  for (size_t n = 0; n < batches; ++n) {
+    const auto rows = TCacheRows::Batch(n);
+    nrv::AppData().SaveFileHashes(rows);
+    for (const auto& row : rows) keys[n].push_back(row.key);
+  }
+  for (auto _ : state) {
+    for (const auto& batch : keys) benchmark::DoNotOptimize(nrv::AppData().FindFileHashes(batch));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batches * TCacheRows::kBatch));
+}
+BENCHMARK(BM_CacheFind)->Arg(16)->Arg(122)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 #include <functional>
+#include <span>
+#include <thread>
 #include <vector>
 
+#include "engine/app_data.h"
 #include "engine/comparison_preparer.h"
 #include "scanners/file_sha256.h"
 
@@ -22,9 +25,37 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
 // cache the digests of those `files` (all `TFileSHA256`) that fit and have none
 // yet (keeping, as the read would, only their first-block digests), calling
 // `taken` for each.
-void TakeSmallFilesFromCache(const std::vector<TLocalFile*>& files,
+void TakeSmallFilesFromCache(std::span<TLocalFile* const> files,
                              const std::function<bool()>& stop_requested,
                              const std::function<void(TFileSHA256*)>& taken);
+// Rows of the cache are written in transactions of this many; a key holds the
+// file's whole path, so a million at once would cost more memory than the
+// scan's items.
+inline constexpr size_t kCacheBatch = 8192;
+
+// Appends to `entries` the cache rows of the whole-file digests `digests` (one
+// for each of the `files`; those without a value are left out).
+void AppendCacheEntries(std::span<TLocalFile* const> files, std::span<const TDigest> digests,
+                        std::vector<TCacheEntry>& entries);
+// Work on the cache (lookups and writes) on a thread of its own, one job at a
+// time, so that the readers go on with other files meanwhile: done in turn,
+// the cache left the other cores idle for half of a first scan of small files.
+class TCacheWork {
+ public:
+  TCacheWork() = default;
+  ~TCacheWork() { Wait(); }
+  TCacheWork(const TCacheWork&) = delete;
+  TCacheWork& operator=(const TCacheWork&) = delete;
+  // Waits for the job before, then starts this one (or does it in turn when
+  // no thread can be had).
+  void Run(std::function<void()> job);
+  // Returns once the job is done.
+  void Wait();
+
+ private:
+  std::thread thread_;
+};
+
 // Keeps in the cache the whole-file digests `digests` (one for each of the
 // `files`; those without a state are left out).
 void SaveToCache(const std::vector<TLocalFile*>& files, const std::vector<TDigest>& digests);

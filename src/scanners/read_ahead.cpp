@@ -124,7 +124,24 @@ void TSha256ReadAhead::ReadBatch(const std::vector<TLocalFile*>& files,
     // beside the walk only what is in memory is read, the rest later in order.
     if (file->TryShortHashFromMemory(engine_, use_cache_ ? &to_cache[i] : nullptr)) CountRead();
   }
-  if (use_cache_) SaveToCache(files, to_cache);
+  if (!use_cache_) return;
+  std::vector<TCacheEntry> full;
+  {
+    std::lock_guard lock(unsaved_mutex_);
+    AppendCacheEntries(files, to_cache, unsaved_);
+    if (unsaved_.size() >= kCacheBatch) full.swap(unsaved_);
+  }
+  if (!full.empty()) AppData().SaveFileHashes(full);
+}
+
+void TSha256ReadAhead::ReadersEnded(bool finished) {
+  std::vector<TCacheEntry> rest;
+  {
+    std::lock_guard lock(unsaved_mutex_);
+    rest.swap(unsaved_);
+  }
+  // A stopped scan does not wait for the cache: what was read is read again.
+  if (finished && !rest.empty()) AppData().SaveFileHashes(rest);
 }
 
 void TReadAhead::Stop(bool finish) {
@@ -146,6 +163,7 @@ void TReadAhead::Stop(bool finish) {
   wake_.notify_all();
   for (auto& t : readers_) t.join();
   readers_.clear();
+  ReadersEnded(finish);
   pending_.clear();
   first_of_size_.clear();
   first_of_size_.shrink_to_fit();

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/app_data.h"
+
 namespace nrv {
 
 class TScanEngine;
@@ -60,6 +62,8 @@ class TReadAhead {
   virtual void ReadBatch(const std::vector<TLocalFile*>& files,
                          const std::function<bool()>& stop) = 0;
   void CountRead() { ++files_read_; }
+  // Called by Stop once the readers have ended; `finished` as Stop's `finish`.
+  virtual void ReadersEnded(bool /*finished*/) {}
   const TScanEngine& engine_;
   bool use_cache_ = false;
 
@@ -102,6 +106,15 @@ class TSha256ReadAhead : public TReadAhead {
 
  protected:
   void ReadBatch(const std::vector<TLocalFile*>& files, const std::function<bool()>& stop) override;
+  void ReadersEnded(bool finished) override;
+
+ private:
+  // Digests for the cache wait here, so that it is written in transactions of
+  // thousands of rows instead of one per batch: each transaction rewrites
+  // every page it touches, and a batch's rows touch as many pages as a large
+  // transaction's.
+  std::mutex unsaved_mutex_;
+  std::vector<TCacheEntry> unsaved_;
 };
 
 }  // namespace nrv

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <span>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -19,11 +21,7 @@
 
 namespace nrv {
 
-// Cache requests go in batches: a key holds the file's whole path, and a
-// million of them at once would cost more memory than the scan's items.
-constexpr size_t kCacheBatch = 8192;
-
-void TakeSmallFilesFromCache(const std::vector<TLocalFile*>& files,
+void TakeSmallFilesFromCache(std::span<TLocalFile* const> files,
                              const std::function<bool()>& stop_requested,
                              const std::function<void(TFileSHA256*)>& taken) {
   std::vector<TFileSHA256*> asked;
@@ -51,18 +49,48 @@ void TakeSmallFilesFromCache(const std::vector<TLocalFile*>& files,
   if (!keys.empty()) ask();
 }
 
-void SaveToCache(const std::vector<TLocalFile*>& files, const std::vector<TDigest>& digests) {
-  std::vector<TCacheEntry> entries;
+void AppendCacheEntries(std::span<TLocalFile* const> files, std::span<const TDigest> digests,
+                        std::vector<TCacheEntry>& entries) {
   for (size_t i = 0; i < files.size() && i < digests.size(); ++i) {
     if (digests[i].state != TDigest::kValue) continue;
-    auto* f = static_cast<TFileSHA256*>(files[i]);
-    entries.push_back({f->CacheKey(), digests[i].Hex()});
-    if (entries.size() == kCacheBatch) {
-      AppData().SaveFileHashes(entries);
-      entries.clear();
-    }
+    entries.push_back({static_cast<TFileSHA256*>(files[i])->CacheKey(), digests[i].Hex()});
   }
-  if (!entries.empty()) AppData().SaveFileHashes(entries);
+}
+
+void SaveToCache(const std::vector<TLocalFile*>& files, const std::vector<TDigest>& digests) {
+  const size_t count = std::min(files.size(), digests.size());
+  std::vector<TCacheEntry> entries;
+  for (size_t begin = 0; begin < count; begin += kCacheBatch) {
+    const size_t n = std::min(count - begin, kCacheBatch);
+    entries.clear();
+    AppendCacheEntries(std::span(files).subspan(begin, n), std::span(digests).subspan(begin, n),
+                       entries);
+    if (!entries.empty()) AppData().SaveFileHashes(entries);
+  }
+}
+
+void TCacheWork::Run(std::function<void()> job) {
+  Wait();
+  // What fails on the cache's side is logged there; a thread must not end
+  // with an exception.
+  auto guarded = [job = std::make_shared<const std::function<void()>>(std::move(job))] {
+    try {
+      (*job)();
+    } catch (const std::exception& e) {
+      AppLog().WriteLogException("Checksum cache work failed", e);
+    } catch (...) {
+      AppLog().WriteLogException("Checksum cache work failed");
+    }
+  };
+  try {
+    thread_ = std::thread(guarded);
+  } catch (const std::system_error&) {
+    guarded();
+  }
+}
+
+void TCacheWork::Wait() {
+  if (thread_.joinable()) thread_.join();
 }
 
 void TScannerSHA256::PrepareComparison(const std::vector<IFileInfo*>& files,
@@ -150,14 +178,6 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
     if (!f->HasShortHash()) first.push_back(f);
   });
   const bool use_cache = cfg.CacheFileInfo;
-  // A file that fits in the first block is hashed whole by that read, so its
-  // digest is looked up in the cache before and kept there after: on a tree
-  // of small files these are nearly all the reads.
-  if (use_cache) {
-    TakeSmallFilesFromCache(
-        first, [&] { return progress.StopRequested(); },
-        [&](TFileSHA256* f) { progress.AddProcessed(f->GetSize(), f->GetName()); });
-  }
   // Every first block is read; a whole file only where its first block agrees
   // with another's, which is known once all first blocks are read.
   TWorkPlan first_plan;
@@ -165,25 +185,52 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
     return std::min<int64_t>(f->GetSize(), static_cast<int64_t>(kFirstBlockSize));
   };
   for (const auto* f : first) {
-    if (static_cast<const TFileSHA256*>(f)->HasShortHash()) continue;
     first_plan.certain += {1, first_block(f)};
     if (f->GetSize() > static_cast<int64_t>(kFirstBlockSize))
       first_plan.possible += {1, f->GetSize()};
   }
   progress.BeginStage(first_plan);
   const unsigned threads = ReaderThreadsForItems(first);
+  // A file that fits in the first block is hashed whole by that read, so its
+  // digest is looked up in the cache before and kept there after: on a tree
+  // of small files these are nearly all the reads.
+  TCacheWork cache_work;
+  const auto take_from_cache = [&](std::span<TLocalFile* const> files) {
+    TakeSmallFilesFromCache(
+        files, [&] { return progress.StopRequested(); },
+        [&](TFileSHA256* f) {
+          progress.AddWork({1, first_block(f)});
+          progress.AddProcessed(f->GetSize(), f->GetName());
+        });
+  };
   // Reads the first blocks of `list` in its order. With `memory_only`, a
   // block on a rotating disk that is not in memory is left, and its file
-  // added to `*left`.
+  // added to `*left`. With the cache, chunk by chunk: while the readers read
+  // one chunk, the cache's thread writes the digests of the chunk before and
+  // looks up those of the chunk after.
   const auto read_first_blocks = [&](const std::vector<TLocalFile*>& list, bool memory_only,
                                      std::vector<TLocalFile*>* left) {
-    // With the cache, the small files' whole digests go to it chunk by chunk,
-    // since the items keep only their first 8 bytes.
     const size_t chunk = use_cache ? kCacheBatch : std::max<size_t>(list.size(), 1);
+    const auto chunk_at = [&](size_t begin) {
+      return std::span(list).subspan(begin, std::min(chunk, list.size() - begin));
+    };
+    // What the first pass leaves for the disk was asked for there.
+    const bool ask_cache = use_cache && memory_only;
+    if (ask_cache && !list.empty()) take_from_cache(chunk_at(0));
     std::vector<TDigest> to_cache;
     std::vector<char> not_read;
+    std::vector<TCacheEntry> entries;  // of the chunk before
     for (size_t begin = 0; begin < list.size() && !progress.StopRequested(); begin += chunk) {
       const size_t end = std::min(list.size(), begin + chunk);
+      if (use_cache) {
+        std::span<TLocalFile* const> next;
+        if (ask_cache && end < list.size()) next = chunk_at(end);
+        cache_work.Run([&, next, done = std::move(entries)] {
+          if (!done.empty()) AppData().SaveFileHashes(done);
+          if (!next.empty()) take_from_cache(next);
+        });
+        entries.clear();
+      }
       to_cache.assign(use_cache ? end - begin : 0, TDigest{});
       not_read.assign(memory_only ? end - begin : 0, 0);
       ParallelRead(end - begin, threads, [&](size_t k) {
@@ -202,15 +249,14 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
         progress.AddWork({1, first_block(f)});
         progress.AddProcessed(f->GetAnalyzed(), f->GetName());
       });
+      cache_work.Wait();
       for (size_t k = 0; k < not_read.size(); ++k) {
         if (not_read[k]) left->push_back(list[begin + k]);
       }
-      if (use_cache && !progress.StopRequested()) {
-        SaveToCache({list.begin() + static_cast<std::ptrdiff_t>(begin),
-                     list.begin() + static_cast<std::ptrdiff_t>(end)},
-                    to_cache);
-      }
+      if (use_cache && !progress.StopRequested())
+        AppendCacheEntries(chunk_at(begin), to_cache, entries);
     }
+    if (!entries.empty()) AppData().SaveFileHashes(entries);
   };
   // What is in memory is read first, folder by folder (see SortByFolder);
   // on a rotating disk what is not follows in the order of the disk.

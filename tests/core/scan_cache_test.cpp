@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "engine/app_data.h"
 #include "scan_test_support.h"
+#include "scanners/digest_preparation.h"
 
 namespace nrv::testing {
 namespace {
@@ -189,6 +191,55 @@ TEST_P(ScanCache, UnusableCacheScansOn) {
   auto a = files.WriteFile("a", Content("x"));
   auto b = files.WriteFile("b", Content("x"));
   EXPECT_EQ(Scan(files.Path()), (G{{a, b}}));
+}
+
+// More small files than one batch of the cache holds, none read beside the walk
+// (the extension takes part, so sizes alone make no candidates): the cache is
+// asked for each chunk (the later ones while the chunk before is read) and
+// takes each chunk's digests. Files of pairs with a digest planted alike are
+// grouped only if every chunk was asked; a fresh cache holds every file after
+// the scan only if every chunk was written.
+TEST(ScanCacheChunks, EveryChunkIsAskedForAndWritten) {
+  TTempDir files, cache_dir;
+  TScanEngine engine;
+  RegisterScanModes(engine);
+  constexpr size_t kFiles = 2 * kCacheBatch + 8;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < kFiles; ++i) {
+    char content[32];
+    std::snprintf(content, sizeof content, "file %010zu\n", i);
+    if (i % 1024 == 0) files.MakeDir("d" + std::to_string(i / 1024));
+    paths.push_back(files.WriteFile(
+        "d" + std::to_string(i / 1024) + "/f" + std::to_string(i) + ".dat", content));
+  }
+  // Files written within the last two seconds are not kept in the cache.
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(2100);
+  auto config = ConfigFor({files.Path()});
+  config.CacheFileInfo = true;
+  config.IncludeExtension = true;
+
+  ASSERT_TRUE(AppData().SetDatabase(cache_dir.Path() + "/planted.data"));
+  std::vector<TCacheEntry> planted;
+  for (size_t i = 0; i < kFiles; ++i) {
+    char digest[65];
+    std::snprintf(digest, sizeof digest, "%064zx", i / 2);
+    planted.push_back({KeyOf(paths[i]), digest});
+  }
+  AppData().SaveFileHashes(planted);
+  RunScan(engine, 0, config);
+  const G groups = GroupNames(engine);
+  ASSERT_EQ(groups.size(), kFiles / 2);
+  for (const auto& g : groups) ASSERT_EQ(g.size(), 2u);
+
+  ASSERT_TRUE(AppData().SetDatabase(cache_dir.Path() + "/fresh.data"));
+  std::this_thread::sleep_until(settled);
+  RunScan(engine, 0, config);
+  EXPECT_TRUE(GroupNames(engine).empty());
+  std::vector<TCacheKey> keys;
+  for (const auto& path : paths) keys.push_back(KeyOf(path));
+  const auto hashes = AppData().FindFileHashes(keys);
+  EXPECT_EQ(std::count(hashes.begin(), hashes.end(), std::string()), 0);
+  AppData().Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScanCache, ::testing::Values(false, true), [](const auto& info) {
