@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <numeric>
 #include <stdexcept>
 #include <system_error>
@@ -68,11 +69,9 @@ std::vector<size_t> KeyOrder(const std::vector<T>& items, KeyOf key_of) {
 }
 
 // The check value of a row: CRC-32 of every field, the numbers as 8 bytes each,
-// the digest as its 32 bytes.
-int64_t RowCheckOf(const TCacheKey& key, const std::string& digest) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(key.path.data()),
-              static_cast<uInt>(key.path.size()));
+// the digest as its 32 bytes. `path_crc` is the CRC-32 of the key's path.
+int64_t RowCheckOf(uLong path_crc, const TCacheKey& key, const std::string& digest) {
+  uLong crc = path_crc;
   for (const int64_t v :
        {key.size, key.modified.ns, key.changed.ns, static_cast<int64_t>(key.inode)}) {
     unsigned char bytes[8];
@@ -82,6 +81,10 @@ int64_t RowCheckOf(const TCacheKey& key, const std::string& digest) {
   }
   crc = crc32(crc, reinterpret_cast<const Bytef*>(digest.data()), static_cast<uInt>(digest.size()));
   return static_cast<int64_t>(crc);
+}
+
+uLong Crc32Of(uLong crc, const char* data, size_t size) {
+  return crc32_z(crc, reinterpret_cast<const Bytef*>(data), size);
 }
 
 constexpr const char* kNotAvailable = "Application data not available: ";
@@ -149,19 +152,28 @@ class TStmtReset {
   sqlite3_stmt* stmt_;
 };
 
+// Both statements name the key's fields first, in this order (checked when they
+// are prepared), so that binding a row looks up no names.
+constexpr int kPathParam = 1, kSizeParam = 2, kModifiedParam = 3, kChangedParam = 4,
+              kInodeParam = 5;
+constexpr int kHashParam = 6, kRowCheckParam = 7;  // of the save statement
+
+bool ParamsInOrder(sqlite3_stmt* stmt, std::initializer_list<const char*> names) {
+  int index = 1;
+  for (const char* name : names) {
+    if (sqlite3_bind_parameter_index(stmt, name) != index++) return false;
+  }
+  return true;
+}
+
 void BindKey(sqlite3* db, sqlite3_stmt* stmt, const TCacheKey& key) {
-  int path = sqlite3_bind_parameter_index(stmt, ":Path");
-  int size = sqlite3_bind_parameter_index(stmt, ":Size");
-  int modified = sqlite3_bind_parameter_index(stmt, ":Modified");
-  int changed = sqlite3_bind_parameter_index(stmt, ":Changed");
-  int inode = sqlite3_bind_parameter_index(stmt, ":Inode");
-  if (sqlite3_bind_blob64(stmt, path, key.path.data(), key.path.size(), SQLITE_STATIC) !=
+  if (sqlite3_bind_blob64(stmt, kPathParam, key.path.data(), key.path.size(), SQLITE_STATIC) !=
           SQLITE_OK ||
-      sqlite3_bind_int64(stmt, size, key.size) != SQLITE_OK ||
-      sqlite3_bind_int64(stmt, modified, key.modified.ns) != SQLITE_OK ||
-      sqlite3_bind_int64(stmt, changed, key.changed.ns) != SQLITE_OK ||
+      sqlite3_bind_int64(stmt, kSizeParam, key.size) != SQLITE_OK ||
+      sqlite3_bind_int64(stmt, kModifiedParam, key.modified.ns) != SQLITE_OK ||
+      sqlite3_bind_int64(stmt, kChangedParam, key.changed.ns) != SQLITE_OK ||
       // Stored as its bit pattern: SQLite integers are signed.
-      sqlite3_bind_int64(stmt, inode, static_cast<sqlite3_int64>(key.inode)) != SQLITE_OK) {
+      sqlite3_bind_int64(stmt, kInodeParam, static_cast<sqlite3_int64>(key.inode)) != SQLITE_OK) {
     throw ESqliteError(db);
   }
 }
@@ -319,6 +331,11 @@ bool TAppDataModule::OpenLocked(const std::string& path) {
             SQLITE_OK) {
       throw ESqliteError(db_);
     }
+    if (!ParamsInOrder(find_stmt_, {":Path", ":Size", ":Modified", ":Changed", ":Inode"}) ||
+        !ParamsInOrder(save_stmt_, {":Path", ":Size", ":Modified", ":Changed", ":Inode", ":Hash",
+                                    ":RowCheck"})) {
+      throw std::logic_error("cache statements name their fields out of order");
+    }
     return true;
   } catch (...) {
     CloseLocked();
@@ -348,7 +365,7 @@ std::string TAppDataModule::LookupLocked(const TCacheKey& key) {
   const auto size = static_cast<size_t>(sqlite3_column_bytes(find_stmt_, 0));
   const std::string bytes = data ? std::string(data, size) : std::string();
   if (bytes.size() != kDigestBytes ||
-      sqlite3_column_int64(find_stmt_, 1) != RowCheckOf(key, bytes)) {
+      sqlite3_column_int64(find_stmt_, 1) != RowCheckLocked(key, bytes)) {
     AppLog().WriteLog("Damaged checksum cache entry ignored: " + key.path, 1);
     return {};
   }
@@ -359,15 +376,25 @@ void TAppDataModule::StoreLocked(const TCacheEntry& entry) {
   if (!IsSha256Hex(entry.hash)) throw NotADigest(entry.hash);
   TStmtReset reset(save_stmt_);
   BindKey(db_, save_stmt_, entry.key);
-  int hash = sqlite3_bind_parameter_index(save_stmt_, ":Hash");
-  const int check = sqlite3_bind_parameter_index(save_stmt_, ":RowCheck");
   const std::string bytes = DigestBytes(entry.hash);
-  if (sqlite3_bind_blob(save_stmt_, hash, bytes.data(), static_cast<int>(bytes.size()),
+  if (sqlite3_bind_blob(save_stmt_, kHashParam, bytes.data(), static_cast<int>(bytes.size()),
                         SQLITE_STATIC) != SQLITE_OK ||
-      sqlite3_bind_int64(save_stmt_, check, RowCheckOf(entry.key, bytes)) != SQLITE_OK) {
+      sqlite3_bind_int64(save_stmt_, kRowCheckParam, RowCheckLocked(entry.key, bytes)) !=
+          SQLITE_OK) {
     throw ESqliteError(db_);
   }
   if (sqlite3_step(save_stmt_) != SQLITE_DONE) throw ESqliteError(db_);
+}
+
+int64_t TAppDataModule::RowCheckLocked(const TCacheKey& key, const std::string& digest) {
+  const std::string& path = key.path;
+  const size_t cut = path.rfind('/') + 1;  // 0 without a folder part
+  if (cut != crc_folder_.size() || path.compare(0, cut, crc_folder_) != 0) {
+    crc_folder_.assign(path, 0, cut);
+    crc_folder_value_ =
+        static_cast<uint32_t>(Crc32Of(crc32(0L, Z_NULL, 0), crc_folder_.data(), cut));
+  }
+  return RowCheckOf(Crc32Of(crc_folder_value_, path.data() + cut, path.size() - cut), key, digest);
 }
 
 void TAppDataModule::ExecLocked(const char* sql) {

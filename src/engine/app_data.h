@@ -72,6 +72,7 @@ class TAppDataModule {
   std::string LookupLocked(const TCacheKey& key);
   void StoreLocked(const TCacheEntry& entry);
   void ExecLocked(const char* sql);
+  int64_t RowCheckLocked(const TCacheKey& key, const std::string& digest);
 
   mutable std::mutex mutex_;
   std::string path_;
@@ -79,6 +80,10 @@ class TAppDataModule {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* find_stmt_ = nullptr;
   sqlite3_stmt* save_stmt_ = nullptr;
+  // The folder part of the last path whose check value was worked out, and
+  // its CRC-32: a scan asks for the files of a folder together.
+  std::string crc_folder_;
+  uint32_t crc_folder_value_ = 0;
 };
 
 // The process-wide checksum cache, created on first use; its database opens on

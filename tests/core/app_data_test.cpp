@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,57 @@ TEST_F(AppDataTest, RowsOfTheEarlierLayoutAreNeverAnswers) {
     EXPECT_EQ(cache.FindFileHash(key), "");
     EXPECT_EQ(cache.FindFileHashes({key}), std::vector<std::string>{""});
   }
+}
+
+// The stored check value is the CRC-32 of the whole row as the file format
+// lays it down, whatever order the rows are written and read in (the folder's
+// part of the path is worked out once for neighbours): rows written by any
+// version stay readable.
+TEST_F(AppDataTest, TheCheckValueIsTheCrcOfTheWholeRow) {
+  TAppDataModule cache(db_path_);
+  const std::vector<std::string> paths = {"/a/b/one",   "/a/b/two", "/a/c/two", "/a/bb/one",
+                                          "/a/b/three", "/x",       "/a/b/",    "/a/b/\xff\x01"};
+  std::vector<TCacheEntry> rows;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    rows.push_back({Key(paths[i], 100 + static_cast<int64_t>(i), TDateTime::FromSeconds(7),
+                        TDateTime::FromSeconds(8), 9000 + i),
+                    HashOf(static_cast<int>(i))});
+  }
+  cache.SaveFileHashes(rows);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    cache.SaveFileHash(rows[i].key, rows[i].hash);  // one at a time, in another order
+  }
+  cache.Close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db_path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "select RowCheck from sha256_digests where Path = ?", -1, &stmt,
+                               nullptr),
+            SQLITE_OK);
+  for (const auto& [key, hash] : rows) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(key.path.data()), key.path.size());
+    for (const int64_t v :
+         {key.size, key.modified.ns, key.changed.ns, static_cast<int64_t>(key.inode)}) {
+      for (int b = 0; b < 8; ++b) {
+        const auto byte = static_cast<Bytef>(static_cast<uint64_t>(v) >> (8 * b));
+        crc = crc32_z(crc, &byte, 1);
+      }
+    }
+    std::vector<Bytef> digest;
+    for (size_t k = 0; k < hash.size(); k += 2)
+      digest.push_back(static_cast<Bytef>(std::stoi(hash.substr(k, 2), nullptr, 16)));
+    crc = crc32_z(crc, digest.data(), digest.size());
+    sqlite3_bind_blob(stmt, 1, key.path.data(), static_cast<int>(key.path.size()),
+                      SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW) << key.path;
+    EXPECT_EQ(sqlite3_column_int64(stmt, 0), static_cast<int64_t>(crc)) << key.path;
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  ASSERT_TRUE(cache.SetDatabase(db_path_));
+  for (const auto& [key, hash] : rows) EXPECT_EQ(cache.FindFileHash(key), hash) << key.path;
 }
 
 TEST_F(AppDataTest, StoringAgainReplacesTheRowOfThePath) {
