@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "engine/attribute_value.h"
 #include "engine/date_time.h"
@@ -69,5 +70,15 @@ class IFileInfo {
 };
 
 using IFileInfoPtr = std::shared_ptr<IFileInfo>;
+
+// `item` as a T when it is one, else null: a dynamic_cast, with a shortcut for
+// items of exactly that type. A scan casts items from this interface for every
+// comparison and every pass over millions of them, and comparing two type
+// identities costs a fraction of walking the class hierarchy.
+template <class T, class From>
+T* ItemCast(From* item) {
+  if (item && typeid(*item) == typeid(T)) return static_cast<T*>(item);
+  return dynamic_cast<T*>(item);
+}
 
 }  // namespace nrv

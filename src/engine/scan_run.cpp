@@ -534,34 +534,47 @@ void TScanEngine::ScanProc() {
       BeginEstimateStage({{static_cast<int64_t>(files.size()), 0}, {}, !by_count});
       SetStatus(TScanStatus::ssProcessing, true);
       RefreshElapsed();
-      // File tests, from the last item to the first.
+      // File tests, from the last item to the first. The progress is told in
+      // batches: taking its lock and the clock for every one of millions of
+      // files cost more than the tests.
       const int32_t total = static_cast<int32_t>(files.size());
       std::vector<char> keep(files.size(), 1);
-      for (int32_t i = total - 1; i >= 0; --i) {
+      constexpr int32_t kProgressBatch = 4096;
+      int64_t kept_size = 0;
+      int32_t kept = 0, skipped = 0;
+      auto tell_progress = [&](int32_t next, const IFileInfoPtr& last) {
+        if (kept + skipped == 0) return;
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - FStopWatch);
+        UpdateProgress([&](TScanProgressInfo& p) {
+          p.TotalSize += kept_size;
+          p.SkippedFiles += skipped;
+          if (last) p.CurrentPath = last->GetName();
+          p.Elapsed = elapsed;
+          if (by_count) {
+            const int32_t done = p.TotalFiles - next;
+            p.Progress = p.TotalFiles > 0 ? done * 100.0f / p.TotalFiles : 100.0f;
+          }
+          FEstimate.AddDone({kept + skipped, 0});
+        });
+        kept_size = 0;
+        kept = skipped = 0;
+      };
+      int32_t i = total - 1;
+      for (; i >= 0; --i) {
         if (StopRequested()) break;
         // The file tests take a shared item, made for the moment.
         const IFileInfoPtr item = FScanList.Share(files[static_cast<size_t>(i)]);
         if (CheckFile(item)) {
-          auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-              std::chrono::steady_clock::now() - FStopWatch);
-          UpdateProgress([&](TScanProgressInfo& p) {
-            p.TotalSize += item->GetSize();
-            p.CurrentPath = item->GetName();
-            p.Elapsed = elapsed;
-            if (by_count) {
-              const int32_t done = p.TotalFiles - i;
-              p.Progress = p.TotalFiles > 0 ? done * 100.0f / p.TotalFiles : 100.0f;
-            }
-            FEstimate.AddDone({1, 0});
-          });
+          kept_size += item->GetSize();
+          ++kept;
         } else {
           keep[static_cast<size_t>(i)] = 0;
-          UpdateProgress([&](TScanProgressInfo& p) {
-            ++p.SkippedFiles;
-            FEstimate.AddDone({1, 0});
-          });
+          ++skipped;
         }
+        if (kept + skipped == kProgressBatch || i == 0) tell_progress(i, item);
       }
+      tell_progress(i + 1, nullptr);
       Compact(files, [&](size_t i) { return keep[i] != 0; });
       std::vector<char>().swap(keep);
 

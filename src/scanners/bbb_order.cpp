@@ -14,7 +14,7 @@ std::vector<uint32_t> TScannerBBB::PreparedOrder(const std::vector<IFileInfo*>& 
   const TScanConfig& cfg = engine_.ScanSettings();
   if (cfg.IncludeFileName || cfg.IncludeExtension) return {};
   for (size_t i = 0; i < files.size(); ++i) {
-    if (!dynamic_cast<const TFileBBB*>(files[i])) return {};
+    if (!ItemCast<const TFileBBB>(files[i])) return {};
     if (i > 0 && files[i]->GetSize() > files[i - 1]->GetSize()) return {};  // not sorted by size
   }
   auto item = [&](size_t i) { return static_cast<const TFileBBB*>(files[i]); };

@@ -60,8 +60,8 @@ void TBytesReadAhead::ReadBatch(const std::vector<TLocalFile*>& files,
 }
 
 int TScannerBBB::CompareFiles(IFileInfo& left, IFileInfo& right) {
-  auto* l = dynamic_cast<TFileBBB*>(&left);
-  auto* r = dynamic_cast<TFileBBB*>(&right);
+  auto* l = ItemCast<TFileBBB>(&left);
+  auto* r = ItemCast<TFileBBB>(&right);
   if (!l || !r) return l ? -1 : (r ? 1 : 0);
   int c = CompareSizeAndNames(*l, *r, engine_.ScanSettings());
   if (c != 0) return c;

@@ -45,8 +45,8 @@ IFileInfoPtr TScannerMusic::CreateFileItem(const TLocalFolderPtr& folder,
 }
 
 int TScannerMusic::CompareFiles(IFileInfo& left, IFileInfo& right) {
-  auto* l = dynamic_cast<TFileMusic*>(&left);
-  auto* r = dynamic_cast<TFileMusic*>(&right);
+  auto* l = ItemCast<TFileMusic>(&left);
+  auto* r = ItemCast<TFileMusic>(&right);
   if (!l || !r) return l ? -1 : (r ? 1 : 0);
   if (l->GroupKey() != 0 && r->GroupKey() != 0) {
     return l->GroupKey() < r->GroupKey() ? -1 : (l->GroupKey() > r->GroupKey() ? 1 : 0);

@@ -20,8 +20,8 @@ bool TScannerSHA256::AddFoundFile(const TLocalFolderPtr& folder, const TLocalEnt
 }
 
 int TScannerSHA256::CompareFiles(IFileInfo& left, IFileInfo& right) {
-  auto* l = dynamic_cast<TFileSHA256*>(&left);
-  auto* r = dynamic_cast<TFileSHA256*>(&right);
+  auto* l = ItemCast<TFileSHA256>(&left);
+  auto* r = ItemCast<TFileSHA256>(&right);
   if (!l || !r) return l ? -1 : (r ? 1 : 0);
   int c = CompareSizeAndNames(*l, *r, engine_.ScanSettings());
   if (c != 0) return c;

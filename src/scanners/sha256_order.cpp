@@ -31,7 +31,7 @@ std::vector<uint32_t> TScannerSHA256::PreparedOrder(const std::vector<IFileInfo*
   const TScanConfig& cfg = engine_.ScanSettings();
   if (cfg.IncludeFileName || cfg.IncludeExtension) return {};
   for (size_t i = 0; i < files.size(); ++i) {
-    const auto* f = dynamic_cast<const TFileSHA256*>(files[i]);
+    const auto* f = ItemCast<const TFileSHA256>(files[i]);
     if (!f || !f->HasShortHash()) return {};
     if (i > 0 && f->GetSize() > files[i - 1]->GetSize()) return {};  // not sorted by size
   }

@@ -103,7 +103,7 @@ void TScannerSHA256::PrepareComparison(const std::vector<IFileInfo*>& files,
     int64_t bytes = 0;
     const TFileSHA256* last = nullptr;
     for (const IFileInfo* file : files) {
-      const auto* f = dynamic_cast<const TFileSHA256*>(file);
+      const auto* f = ItemCast<const TFileSHA256>(file);
       if (f && f->HasShortHash()) {
         ++used;
         bytes += f->GetAnalyzed();
