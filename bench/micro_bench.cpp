@@ -134,8 +134,8 @@ class TCacheRows {
   }
   std::string NewDatabase() { return folder_ + "/cache" + std::to_string(databases_++) + ".db"; }
   // Batch `n` of a tree: 40 files a folder, 8 levels deep.
-  static std::vector<nrv::TCacheEntry> Batch(size_t n) {
-    std::vector<nrv::TCacheEntry> rows(kBatch);
+  static std::vector<nrv::TCacheDigestEntry> Batch(size_t n) {
+    std::vector<nrv::TCacheDigestEntry> rows(kBatch);
     for (size_t i = 0; i < kBatch; ++i) {
       const uint64_t file = n * kBatch + i;
       auto& key = rows[i].key;
@@ -146,7 +146,8 @@ class TCacheRows {
       key.modified.ns = 1700000000000000000 + static_cast<int64_t>(file);
       key.changed = key.modified;
       key.inode = 1000000 + file;
-      rows[i].hash = nrv::Sha256Hex(&file, sizeof file);
+      for (size_t b = 0; b < rows[i].digest.size(); ++b)
+        rows[i].digest[b] = static_cast<uint8_t>((file >> (8 * (b % 8))) + b);
     }
     return rows;
   }
@@ -164,13 +165,13 @@ TCacheRows& CacheRows() {
 // Time a batch takes to be written, as the database grows to `range(0)` batches.
 void BM_CacheSave(benchmark::State& state) {
   const auto batches = static_cast<size_t>(state.range(0));
-  std::vector<std::vector<nrv::TCacheEntry>> rows;
+  std::vector<std::vector<nrv::TCacheDigestEntry>> rows;
   for (size_t n = 0; n < batches; ++n) rows.push_back(TCacheRows::Batch(n));
   for (auto _ : state) {
     state.PauseTiming();
     nrv::AppData().SetDatabase(CacheRows().NewDatabase());
     state.ResumeTiming();
-    for (const auto& batch : rows) nrv::AppData().SaveFileHashes(batch);
+    for (const auto& batch : rows) nrv::AppData().SaveFileDigests(batch);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batches * TCacheRows::kBatch));
 }
@@ -187,11 +188,11 @@ void BM_CacheFind(benchmark::State& state) {
   nrv::AppData().SetDatabase(CacheRows().NewDatabase());
   for (size_t n = 0; n < batches; ++n) {
     const auto rows = TCacheRows::Batch(n);
-    nrv::AppData().SaveFileHashes(rows);
+    nrv::AppData().SaveFileDigests(rows);
     for (const auto& row : rows) keys[n].push_back(row.key);
   }
   for (auto _ : state) {
-    for (const auto& batch : keys) benchmark::DoNotOptimize(nrv::AppData().FindFileHashes(batch));
+    for (const auto& batch : keys) benchmark::DoNotOptimize(nrv::AppData().FindFileDigests(batch));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batches * TCacheRows::kBatch));
 }

@@ -70,17 +70,16 @@ std::vector<size_t> KeyOrder(const std::vector<T>& items, KeyOf key_of) {
 
 // The check value of a row: CRC-32 of every field, the numbers as 8 bytes each,
 // the digest as its 32 bytes. `path_crc` is the CRC-32 of the key's path.
-int64_t RowCheckOf(uLong path_crc, const TCacheKey& key, const std::string& digest) {
-  uLong crc = path_crc;
+int64_t RowCheckOf(uLong path_crc, const TCacheKey& key, const uint8_t* digest) {
+  unsigned char rest[4 * 8 + kDigestBytes];
+  size_t at = 0;
   for (const int64_t v :
        {key.size, key.modified.ns, key.changed.ns, static_cast<int64_t>(key.inode)}) {
-    unsigned char bytes[8];
     for (int i = 0; i < 8; ++i)
-      bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(v) >> (8 * i));
-    crc = crc32(crc, bytes, sizeof bytes);
+      rest[at++] = static_cast<unsigned char>(static_cast<uint64_t>(v) >> (8 * i));
   }
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(digest.data()), static_cast<uInt>(digest.size()));
-  return static_cast<int64_t>(crc);
+  std::copy_n(digest, kDigestBytes, rest + at);
+  return static_cast<int64_t>(crc32(path_crc, rest, sizeof rest));
 }
 
 uLong Crc32Of(uLong crc, const char* data, size_t size) {
@@ -230,7 +229,8 @@ std::string TAppDataModule::FindFileHash(const TCacheKey& key) {
   std::lock_guard lock(mutex_);
   try {
     if (!EnsureOpenLocked()) return {};
-    return LookupLocked(key);
+    const auto digest = LookupLocked(key);
+    return digest ? HexOf(digest->data(), digest->size()) : std::string();
   } catch (...) {
     LogFailure(kFindFailed + key.path);
     return {};
@@ -241,52 +241,72 @@ void TAppDataModule::SaveFileHash(const TCacheKey& key, const std::string& hash)
   std::lock_guard lock(mutex_);
   try {
     if (!EnsureOpenLocked()) return;
-    StoreLocked(TCacheEntry{key, hash});
+    if (!IsSha256Hex(hash)) throw NotADigest(hash);
+    const std::string bytes = DigestBytes(hash);
+    StoreLocked(key, reinterpret_cast<const uint8_t*>(bytes.data()));
   } catch (...) {
     LogFailure(kSaveFailed + key.path);
   }
 }
 
 std::vector<std::string> TAppDataModule::FindFileHashes(const std::vector<TCacheKey>& keys) {
-  std::vector<std::string> hashes(keys.size());
+  std::vector<std::string> hashes;
+  hashes.reserve(keys.size());
+  for (const auto& digest : FindFileDigests(keys))
+    hashes.push_back(digest ? HexOf(digest->data(), digest->size()) : std::string());
+  return hashes;
+}
+
+std::vector<std::optional<TSha256Bytes>> TAppDataModule::FindFileDigests(
+    const std::vector<TCacheKey>& keys) {
+  std::vector<std::optional<TSha256Bytes>> digests(keys.size());
   std::lock_guard lock(mutex_);
   std::vector<size_t> order;
   size_t i = 0;
   try {
-    if (keys.empty() || !EnsureOpenLocked()) return hashes;
+    if (keys.empty() || !EnsureOpenLocked()) return digests;
     // One read transaction: one snapshot and one lock for the whole batch;
     // asked in the order of the keys, so that neighbours share the pages.
     order = KeyOrder(
         keys, [](const TCacheKey& k) -> auto& { return k; });
     ExecLocked("begin");
-    for (; i < keys.size(); ++i) hashes[order[i]] = LookupLocked(keys[order[i]]);
+    for (; i < keys.size(); ++i) digests[order[i]] = LookupLocked(keys[order[i]]);
     ExecLocked("commit");
   } catch (...) {
     if (db_ && !sqlite3_get_autocommit(db_))
       sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
     LogFailure(kFindFailed + (i < order.size() ? keys[order[i]].path : std::string()));
   }
-  return hashes;
+  return digests;
 }
 
 void TAppDataModule::SaveFileHashes(const std::vector<TCacheEntry>& entries) {
+  std::vector<TCacheDigestEntry> digests;
+  digests.reserve(entries.size());
+  for (const auto& entry : entries) {
+    if (!IsSha256Hex(entry.hash)) {
+      // One bad entry must not cost the whole batch.
+      AppLog().WriteLogException(kSaveFailed + entry.key.path, NotADigest(entry.hash));
+      continue;
+    }
+    digests.push_back({entry.key, {}});
+    BytesOfHex(entry.hash, digests.back().digest.data(), kDigestBytes);
+  }
+  SaveFileDigests(digests);
+}
+
+void TAppDataModule::SaveFileDigests(const std::vector<TCacheDigestEntry>& entries) {
   std::lock_guard lock(mutex_);
-  const TCacheEntry* current = nullptr;
+  const TCacheDigestEntry* current = nullptr;
   try {
     if (entries.empty() || !EnsureOpenLocked()) return;
     // Taking the write lock up front lets the busy timeout wait for another
     // writer, instead of failing when a read transaction cannot be upgraded.
     ExecLocked("begin immediate");
     for (size_t i : KeyOrder(
-             entries, [](const TCacheEntry& e) -> auto& { return e.key; })) {
-      const TCacheEntry& entry = entries[i];
-      current = &entry;
-      if (!IsSha256Hex(entry.hash)) {
-        // One bad entry must not cost the whole batch.
-        AppLog().WriteLogException(kSaveFailed + entry.key.path, NotADigest(entry.hash));
-        continue;
-      }
-      StoreLocked(entry);
+             entries, [](const TCacheDigestEntry& e) -> auto& { return e.key; })) {
+      current = &entries[i];
+      StoreLocked(current->key, current->digest.data());
     }
     current = nullptr;
     ExecLocked("commit");
@@ -355,38 +375,36 @@ void TAppDataModule::CloseLocked() {
   }
 }
 
-std::string TAppDataModule::LookupLocked(const TCacheKey& key) {
+std::optional<TSha256Bytes> TAppDataModule::LookupLocked(const TCacheKey& key) {
   TStmtReset reset(find_stmt_);
   BindKey(db_, find_stmt_, key);
   int rc = sqlite3_step(find_stmt_);
-  if (rc == SQLITE_DONE) return {};
+  if (rc == SQLITE_DONE) return std::nullopt;
   if (rc != SQLITE_ROW) throw ESqliteError(db_);
-  const auto* data = static_cast<const char*>(sqlite3_column_blob(find_stmt_, 0));
+  const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(find_stmt_, 0));
   const auto size = static_cast<size_t>(sqlite3_column_bytes(find_stmt_, 0));
-  const std::string bytes = data ? std::string(data, size) : std::string();
-  if (bytes.size() != kDigestBytes ||
-      sqlite3_column_int64(find_stmt_, 1) != RowCheckLocked(key, bytes)) {
+  if (!data || size != kDigestBytes ||
+      sqlite3_column_int64(find_stmt_, 1) != RowCheckLocked(key, data)) {
     AppLog().WriteLog("Damaged checksum cache entry ignored: " + key.path, 1);
-    return {};
+    return std::nullopt;
   }
-  return HexOf(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  TSha256Bytes digest;
+  std::copy_n(data, kDigestBytes, digest.begin());
+  return digest;
 }
 
-void TAppDataModule::StoreLocked(const TCacheEntry& entry) {
-  if (!IsSha256Hex(entry.hash)) throw NotADigest(entry.hash);
+void TAppDataModule::StoreLocked(const TCacheKey& key, const uint8_t* digest) {
   TStmtReset reset(save_stmt_);
-  BindKey(db_, save_stmt_, entry.key);
-  const std::string bytes = DigestBytes(entry.hash);
-  if (sqlite3_bind_blob(save_stmt_, kHashParam, bytes.data(), static_cast<int>(bytes.size()),
+  BindKey(db_, save_stmt_, key);
+  if (sqlite3_bind_blob(save_stmt_, kHashParam, digest, static_cast<int>(kDigestBytes),
                         SQLITE_STATIC) != SQLITE_OK ||
-      sqlite3_bind_int64(save_stmt_, kRowCheckParam, RowCheckLocked(entry.key, bytes)) !=
-          SQLITE_OK) {
+      sqlite3_bind_int64(save_stmt_, kRowCheckParam, RowCheckLocked(key, digest)) != SQLITE_OK) {
     throw ESqliteError(db_);
   }
   if (sqlite3_step(save_stmt_) != SQLITE_DONE) throw ESqliteError(db_);
 }
 
-int64_t TAppDataModule::RowCheckLocked(const TCacheKey& key, const std::string& digest) {
+int64_t TAppDataModule::RowCheckLocked(const TCacheKey& key, const uint8_t* digest) {
   const std::string& path = key.path;
   const size_t cut = path.rfind('/') + 1;  // 0 without a folder part
   if (cut != crc_folder_.size() || path.compare(0, cut, crc_folder_) != 0) {

@@ -1,6 +1,8 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,14 @@ struct TCacheKey {
   TDateTime modified;
   TDateTime changed;
   uint64_t inode = 0;
+};
+
+// A SHA-256 digest as its 32 bytes.
+using TSha256Bytes = std::array<uint8_t, 32>;
+
+struct TCacheDigestEntry {
+  TCacheKey key;
+  TSha256Bytes digest{};
 };
 
 struct TCacheEntry {
@@ -62,17 +72,20 @@ class TAppDataModule {
   // Batch forms: one answer per key, in order (empty for a miss); all entries in
   // one transaction.
   std::vector<std::string> FindFileHashes(const std::vector<TCacheKey>& keys);
+  // The same as the digests' bytes: a scan asks for millions and keeps bytes.
+  std::vector<std::optional<TSha256Bytes>> FindFileDigests(const std::vector<TCacheKey>& keys);
   void SaveFileHashes(const std::vector<TCacheEntry>& entries);
+  void SaveFileDigests(const std::vector<TCacheDigestEntry>& entries);
 
  private:
   // All below run with mutex_ held.
   bool EnsureOpenLocked();
   bool OpenLocked(const std::string& path);
   void CloseLocked();
-  std::string LookupLocked(const TCacheKey& key);
-  void StoreLocked(const TCacheEntry& entry);
+  std::optional<TSha256Bytes> LookupLocked(const TCacheKey& key);
+  void StoreLocked(const TCacheKey& key, const uint8_t* digest);
   void ExecLocked(const char* sql);
-  int64_t RowCheckLocked(const TCacheKey& key, const std::string& digest);
+  int64_t RowCheckLocked(const TCacheKey& key, const uint8_t* digest);
 
   mutable std::mutex mutex_;
   std::string path_;

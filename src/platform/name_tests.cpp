@@ -30,8 +30,11 @@ bool HasUidTrash(const std::string& lower) {
 
 }  // namespace
 
-bool IsHiddenPath(const std::string& path) {
-  const std::string name = ExtractFileName(ExcludeTrailingSeparator(path));
+bool IsHiddenPath(std::string_view path) {
+  // Asked of every file a scan finds: no copies of the path.
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return false;
   return name[0] == '.';
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace nrv::platform {
 
@@ -7,7 +8,7 @@ namespace nrv::platform {
 
 // The last name (of a file, or of a folder given with or without trailing "/")
 // starts with "."; the root "/" and the names "." and ".." are never hidden.
-bool IsHiddenPath(const std::string& path);
+bool IsHiddenPath(std::string_view path);
 
 // The path lies in a trash folder of the freedesktop.org layout: the home trash
 // (".local/share/Trash/", or "Trash/" in $XDG_DATA_HOME) or the trash of another

@@ -36,7 +36,7 @@ inline constexpr size_t kCacheBatch = 8192;
 // Appends to `entries` the cache rows of the whole-file digests `digests` (one
 // for each of the `files`; those without a value are left out).
 void AppendCacheEntries(std::span<TLocalFile* const> files, std::span<const TDigest> digests,
-                        std::vector<TCacheEntry>& entries);
+                        std::vector<TCacheDigestEntry>& entries);
 // Work on the cache (lookups and writes) on a thread of its own, one job at a
 // time, so that the readers go on with other files meanwhile: done in turn,
 // the cache left the other cores idle for half of a first scan of small files.

@@ -191,7 +191,12 @@ TCacheKey TFileSHA256::CacheKey() const {
 
 void TFileSHA256::TakeCachedFullHash(const std::string& hex, bool keep_whole) {
   TDigest digest;
-  if (!digest.SetHex(hex)) return;
+  if (digest.SetHex(hex)) TakeCachedFullHash(digest.bytes, keep_whole);
+}
+
+void TFileSHA256::TakeCachedFullHash(const TSha256Bytes& bytes, bool keep_whole) {
+  TDigest digest;
+  digest.Set(bytes);
   const bool whole = GetSize() <= static_cast<int64_t>(kFirstBlockSize);
   if (keep_whole || !whole) SetFull(digest);
   if (whole) {

@@ -79,6 +79,7 @@ class TFileSHA256 : public TLocalFile {
   // fits in the first block keeps only its first-block digest, as
   // EnsureShortHash does.
   void TakeCachedFullHash(const std::string& hex, bool keep_whole = true);
+  void TakeCachedFullHash(const TSha256Bytes& digest, bool keep_whole = true);
   bool HasShortHash() const { return (Spare() & kStateBits) != TDigestState::kNone; }
   // The first block had to come from the disk: the rest of the file most
   // likely must too, where a file whose first block was in memory most

@@ -125,23 +125,23 @@ void TSha256ReadAhead::ReadBatch(const std::vector<TLocalFile*>& files,
     if (file->TryShortHashFromMemory(engine_, use_cache_ ? &to_cache[i] : nullptr)) CountRead();
   }
   if (!use_cache_) return;
-  std::vector<TCacheEntry> full;
+  std::vector<TCacheDigestEntry> full;
   {
     std::lock_guard lock(unsaved_mutex_);
     AppendCacheEntries(files, to_cache, unsaved_);
     if (unsaved_.size() >= kCacheBatch) full.swap(unsaved_);
   }
-  if (!full.empty()) AppData().SaveFileHashes(full);
+  if (!full.empty()) AppData().SaveFileDigests(full);
 }
 
 void TSha256ReadAhead::ReadersEnded(bool finished) {
-  std::vector<TCacheEntry> rest;
+  std::vector<TCacheDigestEntry> rest;
   {
     std::lock_guard lock(unsaved_mutex_);
     rest.swap(unsaved_);
   }
   // A stopped scan does not wait for the cache: what was read is read again.
-  if (finished && !rest.empty()) AppData().SaveFileHashes(rest);
+  if (finished && !rest.empty()) AppData().SaveFileDigests(rest);
 }
 
 void TReadAhead::Stop(bool finish) {

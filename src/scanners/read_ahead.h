@@ -114,7 +114,7 @@ class TSha256ReadAhead : public TReadAhead {
   // every page it touches, and a batch's rows touch as many pages as a large
   // transaction's.
   std::mutex unsaved_mutex_;
-  std::vector<TCacheEntry> unsaved_;
+  std::vector<TCacheDigestEntry> unsaved_;
 };
 
 }  // namespace nrv

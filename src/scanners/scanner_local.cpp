@@ -128,11 +128,16 @@ NRV_FOLDER_TEST(IsHidden, platform::IsHiddenPath)
 NRV_FOLDER_TEST(IsSymbolicLink, platform::IsSymLinkPath)
 NRV_FILE_TEST(IsTempFile, platform::IsTempFilePath)
 NRV_FILE_TEST(IsCompressed, platform::IsCompressedPath)
-NRV_FILE_TEST(IsHidden, platform::IsHiddenPath)
 NRV_FILE_TEST(IsSymbolicLink, platform::IsSymLinkPath)
 
 #undef NRV_FOLDER_TEST
 #undef NRV_FILE_TEST
+
+// A file's own name decides, kept by the walk: no path is put together.
+bool TScannerLocal::IsHidden(const IFileInfoPtr& file) {
+  auto* f = AsLocalFile(file);
+  return f && platform::IsHiddenPath(f->Name());
+}
 
 // The walk recorded the entry's type and link count; no second look at the disk.
 bool TScannerLocal::IsSysFile(const IFileInfoPtr& file) {

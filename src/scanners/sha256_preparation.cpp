@@ -27,10 +27,10 @@ void TakeSmallFilesFromCache(std::span<TLocalFile* const> files,
   std::vector<TFileSHA256*> asked;
   std::vector<TCacheKey> keys;
   auto ask = [&] {
-    const auto hashes = AppData().FindFileHashes(keys);
-    for (size_t k = 0; k < asked.size() && k < hashes.size(); ++k) {
-      if (hashes[k].empty()) continue;
-      asked[k]->TakeCachedFullHash(hashes[k], /*keep_whole=*/false);
+    const auto digests = AppData().FindFileDigests(keys);
+    for (size_t k = 0; k < asked.size() && k < digests.size(); ++k) {
+      if (!digests[k]) continue;
+      asked[k]->TakeCachedFullHash(*digests[k], /*keep_whole=*/false);
       if (asked[k]->HasShortHash()) taken(asked[k]);
     }
     asked.clear();
@@ -50,22 +50,22 @@ void TakeSmallFilesFromCache(std::span<TLocalFile* const> files,
 }
 
 void AppendCacheEntries(std::span<TLocalFile* const> files, std::span<const TDigest> digests,
-                        std::vector<TCacheEntry>& entries) {
+                        std::vector<TCacheDigestEntry>& entries) {
   for (size_t i = 0; i < files.size() && i < digests.size(); ++i) {
     if (digests[i].state != TDigest::kValue) continue;
-    entries.push_back({static_cast<TFileSHA256*>(files[i])->CacheKey(), digests[i].Hex()});
+    entries.push_back({static_cast<TFileSHA256*>(files[i])->CacheKey(), digests[i].bytes});
   }
 }
 
 void SaveToCache(const std::vector<TLocalFile*>& files, const std::vector<TDigest>& digests) {
   const size_t count = std::min(files.size(), digests.size());
-  std::vector<TCacheEntry> entries;
+  std::vector<TCacheDigestEntry> entries;
   for (size_t begin = 0; begin < count; begin += kCacheBatch) {
     const size_t n = std::min(count - begin, kCacheBatch);
     entries.clear();
     AppendCacheEntries(std::span(files).subspan(begin, n), std::span(digests).subspan(begin, n),
                        entries);
-    if (!entries.empty()) AppData().SaveFileHashes(entries);
+    if (!entries.empty()) AppData().SaveFileDigests(entries);
   }
 }
 
@@ -219,14 +219,14 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
     if (ask_cache && !list.empty()) take_from_cache(chunk_at(0));
     std::vector<TDigest> to_cache;
     std::vector<char> not_read;
-    std::vector<TCacheEntry> entries;  // of the chunk before
+    std::vector<TCacheDigestEntry> entries;  // of the chunk before
     for (size_t begin = 0; begin < list.size() && !progress.StopRequested(); begin += chunk) {
       const size_t end = std::min(list.size(), begin + chunk);
       if (use_cache) {
         std::span<TLocalFile* const> next;
         if (ask_cache && end < list.size()) next = chunk_at(end);
         cache_work.Run([&, next, done = std::move(entries)] {
-          if (!done.empty()) AppData().SaveFileHashes(done);
+          if (!done.empty()) AppData().SaveFileDigests(done);
           if (!next.empty()) take_from_cache(next);
         });
         entries.clear();
@@ -256,7 +256,7 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
       if (use_cache && !progress.StopRequested())
         AppendCacheEntries(chunk_at(begin), to_cache, entries);
     }
-    if (!entries.empty()) AppData().SaveFileHashes(entries);
+    if (!entries.empty()) AppData().SaveFileDigests(entries);
   };
   // What is in memory is read first, folder by folder (see SortByFolder);
   // on a rotating disk what is not follows in the order of the disk.
@@ -308,11 +308,11 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
       std::vector<TCacheKey> keys;
       keys.reserve(end - begin);
       for (size_t k = begin; k < end; ++k) keys.push_back(whole[k]->CacheKey());
-      const auto hashes = AppData().FindFileHashes(keys);
+      const auto digests = AppData().FindFileDigests(keys);
       for (size_t k = begin; k < end; ++k) {
         TFileSHA256* f = whole[k];
-        if (k - begin < hashes.size() && !hashes[k - begin].empty()) {
-          f->TakeCachedFullHash(hashes[k - begin]);
+        if (k - begin < digests.size() && digests[k - begin]) {
+          f->TakeCachedFullHash(*digests[k - begin]);
           progress.AddProcessed(f->GetSize(), f->GetName());
         } else {
           whole[kept++] = f;
