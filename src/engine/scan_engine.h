@@ -254,6 +254,10 @@ class TScanEngine {
 
   // scan thread state
   IScannerPtr LScanner;
+  // Whether the scanner the file tests last asked takes the file masks
+  // (forgotten at the start of each scan's tests).
+  const IScanner* FMaskScanner = nullptr;
+  bool FScannerTakesMasks = false;
   int64_t LCur = 0;
   bool LBySize = true;
 

@@ -204,8 +204,13 @@ void TScanEngine::FinishScanThread() {
 
 bool TScanEngine::AddFile(const IFileInfoPtr& file) {
   if (GetStatus() != TScanStatus::ssScanFolders || !file) return false;
-  UpdateProgress([&](TScanProgressInfo& p) { ++p.TotalFiles; });
-  RefreshElapsed();
+  // One lock a file: the walk's thread is the scan's narrowest.
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - FStopWatch);
+  UpdateProgress([&](TScanProgressInfo& p) {
+    ++p.TotalFiles;
+    p.Elapsed = elapsed;
+  });
   FScanList.Add(file);
   return false;
 }
@@ -266,7 +271,12 @@ bool TScanEngine::CheckFile(const IFileInfoPtr& file) {
       return skip("File skipped (max size): ", 3);
     auto scanner = LScanner ? LScanner : GetScanner();
     if (!scanner) return false;
-    if (scanner->SupportedFeatures().Contains(TScannerFeature::sfFileMask)) {
+    // A scanner's features are a set made afresh on each call: asked once.
+    if (scanner.get() != FMaskScanner) {
+      FMaskScanner = scanner.get();
+      FScannerTakesMasks = scanner->SupportedFeatures().Contains(TScannerFeature::sfFileMask);
+    }
+    if (FScannerTakesMasks) {
       const std::string name = file->GetName();
       if (!MatchesAnyFileMask(cfg.IncludeMasks, name))
         return skip("File skipped (include masks): ", 3);
@@ -539,6 +549,7 @@ void TScanEngine::ScanProc() {
       // files cost more than the tests.
       const int32_t total = static_cast<int32_t>(files.size());
       std::vector<char> keep(files.size(), 1);
+      FMaskScanner = nullptr;
       constexpr int32_t kProgressBatch = 4096;
       int64_t kept_size = 0;
       int32_t kept = 0, skipped = 0;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <typeinfo>
 
 #include <cerrno>
 #include <cstring>
@@ -28,7 +29,18 @@
 namespace nrv {
 
 TLocalFile* AsLocalFile(const IFileInfoPtr& file) {
-  return dynamic_cast<TLocalFile*>(file.get());
+  IFileInfo* f = file.get();
+  if (!f) return nullptr;
+  // Asked by every file test of every file, and the items of a scan are all of
+  // one type: the answer for the last type asked about is kept.
+  thread_local const std::type_info* last_type = nullptr;
+  thread_local bool last_is_local = false;
+  const std::type_info* type = &typeid(*f);
+  if (type != last_type) {
+    last_is_local = dynamic_cast<TLocalFile*>(f) != nullptr;
+    last_type = type;
+  }
+  return last_is_local ? static_cast<TLocalFile*>(f) : nullptr;
 }
 TLocalFolder* AsLocalFolder(const IFolderPtr& folder) {
   return dynamic_cast<TLocalFolder*>(folder.get());
