@@ -194,7 +194,6 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
   // A file that fits in the first block is hashed whole by that read, so its
   // digest is looked up in the cache before and kept there after: on a tree
   // of small files these are nearly all the reads.
-  TCacheWork cache_work;
   const auto take_from_cache = [&](std::span<TLocalFile* const> files) {
     TakeSmallFilesFromCache(
         files, [&] { return progress.StopRequested(); },
@@ -211,6 +210,8 @@ void PrepareDigests(const TScanEngine& engine, const std::vector<IFileInfo*>& fi
   const auto read_first_blocks = [&](const std::vector<TLocalFile*>& list, bool memory_only,
                                      std::vector<TLocalFile*>* left) {
     const size_t chunk = use_cache ? kCacheBatch : std::max<size_t>(list.size(), 1);
+    // Its job reads `list`: it ends before the list can, even on an exception.
+    TCacheWork cache_work;
     const auto chunk_at = [&](size_t begin) {
       return std::span(list).subspan(begin, std::min(chunk, list.size() - begin));
     };
