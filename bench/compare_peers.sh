@@ -24,7 +24,8 @@
 #                      walk-only, one timed run after the warm-up unless --runs says
 #                      otherwise; then on the largest tree a checksum-cache pair (a scan
 #                      filling a fresh --cache database, a second scan reading it: the
-#                      ratio and the database's size per entry); then the curve: per
+#                      ratio, the database's size per entry, the first scan over the
+#                      scan without cache and the second over walk-only); then the curve: per
 #                      program the time, peak memory and bytes per file at each size,
 #                      and the ratio of the per-file costs between the smallest and the
 #                      largest tree (1.00 is linear growth). Ratios are to jdupes.
@@ -385,6 +386,16 @@ except sqlite3.Error:
     per_entry = (rows + 0 > 0) ? sprintf("%.0f", bytes / rows) : "-"
     printf "\nsecond / first: %s; cache file %.1f MiB for %d entries: %s bytes per entry\n",
       ratio, bytes / 1048576, rows, per_entry }'
+  # The pair beside the runs above on the same tree: what filling the cache
+  # costs a first scan, and how near the second scan comes to the walk it
+  # cannot do without.
+  awk -F'\t' -v tree="$largest" -v a="${cache_s[first]}" -v b="${cache_s[second]}" '
+    $1 == tree && $2 == "norvalis-sha256" { plain = $3 }
+    $1 == tree && $2 == "walk-only" { walk = $3 }
+    END {
+      fill = (plain + 0 > 0 && a == a + 0) ? sprintf("%.2f", a / plain) : "-"
+      near = (walk + 0 > 0 && b == b + 0) ? sprintf("%.2f", b / walk) : "-"
+      printf "first / the scan without cache: %s; second / walk-only: %s\n", fill, near }' "$results"
 
   # The curve: each program's cost at each size, and how the cost per file grows
   # from the smallest tree to the largest (1.00: linear; n log n allows log(n2)/log(n1)).
